@@ -1,0 +1,11 @@
+#!/bin/sh
+# Installs what is missing, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test.
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/install-deps.sh
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DBRAMBLE_SANITIZE=ON -DBRAMBLE_WERROR=ON -DBRAMBLE_BENCH=ON
+cmake --build build/test -j "$(nproc)"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+cd build/test && ctest -j "$(nproc)" --output-on-failure
