@@ -4,7 +4,7 @@
 // Everything on screen is a textured triangle strip of four vertices. The device keeps one back
 // buffer the size of the window's client area, draws into it in software with the conventions of
 // that device (pixel centres at integer coordinates, top-left fill rule, bilinear sampling with
-// texel centres at half-integers, clamped to the texture's edge), and presents it to the backend.
+// texel centres at half-integers and wrap-around addressing, that device's default), and presents it to the backend.
 //
 // Textures are A8R8G8B8 and stored as the image code writes them: 4 bytes per texel in the order
 // blue, green, red, alpha, colour premultiplied by alpha, memory row 0 being the picture's bottom
