@@ -120,3 +120,26 @@ void Console::writeErrorLog() {
 }
 
 } // namespace bramble
+
+#include "app/engine.h"
+
+namespace bramble {
+
+void log(const char* fmt, ...) {
+    Console* target = singletons().console;
+    if (!target) return;
+    std::va_list arguments;
+    va_start(arguments, fmt);
+    target->logv(fmt, arguments);
+    va_end(arguments);
+}
+
+void fatal(const char* fmt, ...) {
+    std::va_list arguments;
+    va_start(arguments, fmt);
+    if (Console* target = singletons().console) target->fatalv(fmt, arguments);
+    Console fallback; // no log file: message box (or standard error) and exit
+    fallback.fatalv(fmt, arguments);
+}
+
+} // namespace bramble

@@ -96,3 +96,12 @@ inline constexpr std::size_t kLogLineLimit = 127;
 inline constexpr std::size_t kWatchLineLimit = 255;
 
 } // namespace bramble
+
+namespace bramble {
+
+// Log and fatal through the Console singleton. Without one (tools, tests), log lines are dropped
+// and fatal errors go to standard error and end the process.
+void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace bramble
