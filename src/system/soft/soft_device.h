@@ -1,0 +1,155 @@
+#pragma once
+// The software graphics device: the engine's only renderer, shared by every backend. It draws into
+// a B, G, R, A back buffer in memory and hands each finished frame to the backend through the
+// present hook, which shows it in a window or captures it.
+//
+// This is the reference path: plain scalar code whose arithmetic is fixed below, so that faster
+// paths can be checked against it pixel for pixel.
+//
+// Geometry
+// - Each vertex goes through World × View × Projection to clip space, is divided by w, and maps to
+//   back-buffer pixels as x_pixel = (x + 1) / 2 × W, y_pixel = (1 − y) / 2 × H (y up in clip
+//   space, row 0 at the top), rounded to the nearest 1/256 pixel (the sub-pixel grid: the float
+//   rounding of the transforms cannot move an edge lying on a pixel centre). A triangle with a vertex whose w is not positive, or whose
+//   coordinates are not finite, is dropped.
+// - Pixel (i, j) is covered when the point (i, j) lies inside the triangle: pixel centres are at
+//   integer coordinates, with no half-pixel shift. A point exactly on an edge belongs to the
+//   triangle only when that edge is a top edge (horizontal, the triangle below it) or a left edge
+//   (the triangle to its right), so triangles sharing an edge cover each pixel along it once.
+//   Edge tests are evaluated in double precision from the same endpoints, in the same order, for
+//   both triangles sharing an edge, so their decisions are exact opposites.
+// - There is no culling. Pixels whose interpolated depth lies outside 0..1 are not drawn (the
+//   near and far planes); the scan is limited to the back buffer, so a huge triangle costs at
+//   most one pass over it.
+// - Vertex colours, texture coordinates and depth interpolate linearly in screen space (the
+//   engine's projections are orthographic), as a0 + l1 × (a1 − a0) + l2 × (a2 − a0), so equal
+//   values at the vertices are reproduced exactly. An interpolated colour channel (0..255) is
+//   rounded to the nearest integer.
+//
+// Texturing
+// - Texture coordinate (u, v) samples at the texel-space point (u × width − 0.5, v × height −
+//   0.5), texel centres lying at half-integers; v counts memory rows, so v = 0 is memory row 0,
+//   the picture's bottom. Addressing wraps (the coordinate repeats every 1.0).
+// - Bilinear: the fractional parts are rounded to 1/256 steps f (0..256; 256 carries to the next
+//   texel with f = 0) and the four texels combine per channel as
+//   (t00 (256 − fu)(256 − fv) + t10 fu (256 − fv) + t01 (256 − fu) fv + t11 fu fv + 32768) >> 16.
+//   A sample at a texel centre returns that texel unchanged.
+// - Nearest: the texel floor(u × width), floor(v × height), wrapped.
+// - Modulate: out = (texel × colour + 127) / 255 per channel including alpha, integer division
+//   (white leaves a texel unchanged). With no texture set, the vertex colour alone is used; the
+//   Tex vertex format has opaque white colour.
+//
+// Blending (per channel, alpha included; the back buffer keeps alpha like a colour channel)
+// - Off: the shaded pixel replaces the destination.
+// - ONE / INVSRCALPHA: dst = min(255, src + (dst × (255 − src alpha) + 127) / 255).
+// - ONE / ONE: dst = min(255, src + dst).
+//
+// State
+// - Initial state and the state after reset(): identity transforms, blending off, destination
+//   factor INVSRCALPHA, nearest filtering, no texture, no stream source. The engine sets its state
+//   again after every reset, as it must with the original device.
+// - Drawing does not require beginScene(); calls made while the device is lost or not created
+//   draw nothing. A resource that was not made by a SoftwareDevice is treated as none.
+// - The back buffer takes the client size from the size callback on create() and reset(); a side
+//   that is not positive becomes 1, and sides are capped at maxBackBufferSide.
+// - Loss: setLost(true) (or simulateLoss()) makes testCooperativeLevel() report Lost and reset()
+//   fail; setLost(false) then moves it to NotReset, and reset() brings it back to Ok. Textures and
+//   vertex buffers survive, with their contents.
+
+#include "system/graphics.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace bramble::sys {
+
+namespace soft {
+struct Bindings;
+}
+
+class SoftwareDevice : public GraphicsDevice {
+public:
+    // The window's client area; only its size is used.
+    using ClientSize = std::function<Rect()>;
+    // Receives each presented frame: B, G, R, A bytes, top row first, width × 4 bytes per row.
+    using PresentHook = std::function<void(std::span<const std::uint8_t> bgra, int width, int height)>;
+
+    static constexpr int maxBackBufferSide = 8192;
+    static constexpr int maxTextureSide = 4096;
+    static constexpr std::size_t maxVertexBufferBytes = std::size_t{16} << 20;
+
+    explicit SoftwareDevice(ClientSize clientSize, PresentHook presentHook = {});
+    ~SoftwareDevice() override;
+    SoftwareDevice(const SoftwareDevice&) = delete;
+    SoftwareDevice& operator=(const SoftwareDevice&) = delete;
+
+    void setPresentHook(PresentHook hook) { presentHook_ = std::move(hook); }
+
+    // Loss control for backends and tests (see above).
+    void setLost(bool lost);
+    void simulateLoss() { setLost(true); }
+
+    bool create(const PresentParameters& parameters) override;
+    bool created() const override { return created_; }
+    void release() override;
+    DeviceState testCooperativeLevel() override;
+    bool reset(const PresentParameters& parameters) override;
+    int backBufferWidth() const override { return width_; }
+    int backBufferHeight() const override { return height_; }
+    const PresentParameters& presentParameters() const { return parameters_; }
+
+    std::unique_ptr<Texture> createTexture(int width, int height) override;
+    std::unique_ptr<VertexBuffer> createVertexBuffer(std::size_t bytes, VertexFormat format) override;
+
+    void setTransform(TransformKind kind, const Matrix& matrix) override;
+    const Matrix& transform(TransformKind kind) const override;
+    void setAlphaBlend(bool enabled) override { alphaBlend_ = enabled; }
+    bool alphaBlend() const { return alphaBlend_; }
+    void setDestBlend(DestBlend blend) override { destBlend_ = blend; }
+    DestBlend destBlend() const override { return destBlend_; }
+    void setLinearFilter(bool enabled) override { linearFilter_ = enabled; }
+    bool linearFilter() const { return linearFilter_; }
+
+    void setTexture(Texture* texture) override;
+    void setStreamSource(VertexBuffer* buffer) override;
+    void drawTriangleStrip(int startVertex, int primitives) override;
+
+    void clear(std::span<const Rect> rects, std::uint32_t argb) override;
+    void beginScene() override { inScene_ = true; }
+    void endScene() override { inScene_ = false; }
+    bool inScene() const { return inScene_; }
+    void present() override;
+
+    std::span<const std::uint8_t> backBuffer() const override { return pixels_; }
+
+private:
+    struct ScreenVertex;
+
+    bool canDraw() const { return created_ && state_ == DeviceState::Ok; }
+    void resizeBackBuffer();
+    void resetState();
+    void drawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+    void shadeAndBlend(std::uint8_t* dst, const int colour[4], double u, double v) const;
+
+    ClientSize clientSize_;
+    PresentHook presentHook_;
+    PresentParameters parameters_;
+    bool created_ = false;
+    DeviceState state_ = DeviceState::Ok;
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint8_t> pixels_;
+
+    Matrix world_, view_, projection_;
+    bool alphaBlend_ = false;
+    DestBlend destBlend_ = DestBlend::InvSrcAlpha;
+    bool linearFilter_ = false;
+    bool inScene_ = false;
+    // Shared with the resources so one destroyed while bound unbinds itself.
+    std::shared_ptr<soft::Bindings> bindings_;
+};
+
+} // namespace bramble::sys
