@@ -3,6 +3,7 @@
 // joysticks.
 
 #include "system/keys.h"
+#include "system/sdl/instance_socket.h"
 #include "system/sdl/sdl_backend.h"
 #include "system/sdl/sdl_graphics.h"
 #include "system/sdl/sdl_joysticks.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -387,6 +389,43 @@ TEST(SdlSingleInstance, SecondCopyActivatesTheFirst) {
 
     running.destroyWindow();
     EXPECT_FALSE(second.activateWindowOfClass(name)) << "the listener goes with the window";
+}
+
+TEST(SdlSingleInstance, OnlyTheActivationRequestActivates) {
+    useDummyDrivers();
+    const std::string name = "BrambleTest.requests." + std::to_string(::getpid());
+    SdlWindowSystem running;
+    if (!running.videoReady()) GTEST_SKIP() << "SDL video cannot start: " << SDL_GetError();
+    ASSERT_TRUE(running.registerClass(name));
+    ASSERT_TRUE(running.createWindow(u"Running", 0, 0, 100, 100));
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    drain(running);
+
+    struct Case {
+        const char* request;
+        bool hangUp;
+    };
+    // Silent peers that stay connected must not hold up the game or later requests.
+    const Case foreign[] = {{"", true},  {"hello", true}, {"activatexxxxxxxxxxxxxxxxxxxxxxxx", true},
+                            {"", false}, {"act", false},  {"", false},
+                            {"", false}, {"", false}};
+    std::vector<int> open;
+    for (const Case& c : foreign) {
+        const int fd = connectToInstance(name);
+        ASSERT_GE(fd, 0);
+        if (*c.request != 0) {
+            ASSERT_GT(::send(fd, c.request, std::strlen(c.request), MSG_NOSIGNAL), 0);
+        }
+        if (c.hangUp) {
+            ::close(fd);
+        } else {
+            open.push_back(fd);
+        }
+        EXPECT_EQ(drain(running), std::vector<std::string>{}) << '"' << c.request << '"';
+    }
+    EXPECT_TRUE(requestActivation(name));
+    EXPECT_EQ(drain(running), std::vector<std::string>{"Activate active"});
+    for (int fd : open) ::close(fd);
 }
 
 // --- Message box -----------------------------------------------------------------------------

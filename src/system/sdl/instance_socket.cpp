@@ -12,7 +12,7 @@ namespace bramble::sys {
 namespace {
 
 constexpr char kRequest[] = "activate";
-// Connections whose request is still in flight; more than this are dropped unread.
+// Connections whose request is still in flight; beyond this the oldest is dropped unread.
 constexpr std::size_t kMaxPending = 4;
 // A connection that sends nothing for this many polls is dropped, so it cannot hold a slot.
 constexpr int kMaxPolls = 256;
@@ -36,8 +36,9 @@ bool sameUser(int fd) {
 enum class ReadResult { Activate, Other, Waiting };
 
 ReadResult readRequest(int fd) {
-    char buffer[sizeof kRequest] = {};
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer - 1, MSG_DONTWAIT);
+    // Room for more than the request, so a longer message is not mistaken for it.
+    char buffer[2 * sizeof kRequest] = {};
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return ReadResult::Waiting;
     if (got == static_cast<ssize_t>(sizeof kRequest - 1) && std::memcmp(buffer, kRequest, got) == 0) {
         return ReadResult::Activate;
@@ -80,9 +81,14 @@ bool InstanceListener::poll() {
     for (;;) {
         const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) break;
-        if (pending_.size() >= kMaxPending || !sameUser(fd)) {
+        if (!sameUser(fd)) {
             ::close(fd);
             continue;
+        }
+        // The newest connection wins a slot, so peers that never speak cannot shut out a request.
+        if (pending_.size() >= kMaxPending) {
+            ::close(pending_.front().fd);
+            pending_.erase(pending_.begin());
         }
         pending_.push_back({fd, 0});
     }
@@ -101,22 +107,26 @@ bool InstanceListener::poll() {
     return activate;
 }
 
-bool requestActivation(const std::string& className) {
+int connectToInstance(const std::string& className) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
     sockaddr_un address;
     const socklen_t length = addressFor(className, address);
-    bool found = false;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-        found = true;
-        // The request fits the socket buffer of a fresh connection, so this does not block.
-        (void)::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL);
-    } else {
-        // A full backlog still means a copy is running; it is just busy.
-        found = errno == EAGAIN;
-    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) return fd;
+    const int error = errno;
     ::close(fd);
-    return found;
+    errno = error;
+    return -1;
+}
+
+bool requestActivation(const std::string& className) {
+    const int fd = connectToInstance(className);
+    // A full backlog still means a copy is running; it is just busy.
+    if (fd < 0) return errno == EAGAIN;
+    // The request fits the socket buffer of a fresh connection, so this does not block.
+    (void)::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL);
+    ::close(fd);
+    return true;
 }
 
 } // namespace bramble::sys

@@ -36,4 +36,8 @@ private:
 // Asks the copy listening for `className` to activate its window; false when nobody listens.
 bool requestActivation(const std::string& className);
 
+// A non-blocking connection to the copy listening for `className`, or -1 (errno says why). The
+// caller closes it.
+int connectToInstance(const std::string& className);
+
 } // namespace bramble::sys
