@@ -474,6 +474,19 @@ TEST(SdlGraphics, PresentsTheBackBufferInTheWindow) {
     const SDL_Rect corner{79, 29, 1, 1};
     ASSERT_EQ(SDL_RenderReadPixels(device.sdlRenderer(), &corner, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0);
     EXPECT_EQ(pixel, 0xFF00FF00u);
+
+    // The window can go first (the engine destroys it before releasing the device); the device
+    // then shows nothing until a reset finds the new window.
+    windows.destroyWindow();
+    device.present();
+    EXPECT_FALSE(device.reset({})) << "no window to show frames in";
+    ASSERT_TRUE(windows.createWindow(u"Again", 0, 0, 40, 20));
+    ASSERT_TRUE(device.reset({}));
+    EXPECT_EQ(device.backBufferWidth(), 40);
+    device.clear({}, 0xFF0000FFu);
+    device.present();
+    ASSERT_EQ(SDL_RenderReadPixels(device.sdlRenderer(), &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0);
+    EXPECT_EQ(pixel, 0xFF0000FFu);
     device.release();
     EXPECT_FALSE(device.created());
 }

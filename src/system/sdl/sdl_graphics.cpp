@@ -8,9 +8,12 @@ SdlGraphicsDevice::SdlGraphicsDevice(SdlWindowSystem& windows)
     : SoftwareDevice([&windows] { return windows.clientRect(); }), windows_(windows) {
     setPresentHook(
         [this](std::span<const std::uint8_t> bgra, int width, int height) { show(bgra, width, height); });
+    // A renderer must not outlive its window.
+    windows_.setBeforeDestroy([this] { destroyRenderer(); });
 }
 
 SdlGraphicsDevice::~SdlGraphicsDevice() {
+    windows_.setBeforeDestroy({});
     destroyRenderer();
 }
 
@@ -46,6 +49,7 @@ void SdlGraphicsDevice::release() {
 }
 
 bool SdlGraphicsDevice::reset(const PresentParameters& parameters) {
+    if (!created()) return false;
     // The window may have been made again since the renderer went with the old one.
     if (renderer_ == nullptr && !makeRenderer(parameters.vsync)) return false;
     if (parameters.vsync != vsync_) {
