@@ -112,4 +112,20 @@ int virtualKeyFor(SDL_Keycode key, SDL_Scancode scancode) {
     return fromPosition(scancode);
 }
 
+char16_t controlCharacterFor(int virtualKey, bool control) {
+    if (control && virtualKey >= 'A' && virtualKey <= 'Z') return static_cast<char16_t>(virtualKey - 'A' + 1);
+    switch (virtualKey) {
+    case vk::Back:
+        return control ? 0x7F : 0x08;
+    case vk::Tab:
+        return control ? 0 : 0x09;
+    case vk::Return:
+        return control ? 0x0A : 0x0D;
+    case vk::Escape:
+        return 0x1B;
+    default:
+        return 0;
+    }
+}
+
 } // namespace bramble::sys

@@ -11,4 +11,8 @@ namespace bramble::sys {
 // Left and right modifier keys give the generic Shift, Control and Menu codes.
 int virtualKeyFor(SDL_Keycode key, SDL_Scancode scancode);
 
+// The control character a key press types on the original platform, where SDL types no text:
+// Backspace, Tab, Return and Escape, and Ctrl with a letter (Ctrl+A is 1). 0 for other keys.
+char16_t controlCharacterFor(int virtualKey, bool control);
+
 } // namespace bramble::sys

@@ -408,7 +408,8 @@ void SdlWindowSystem::translateKey(const SDL_KeyboardEvent& event) {
     // Alt with a key is the system-menu combination, unless the layout made a character of it
     // (AltGr on many European layouts), which is ordinary typing.
     message.type = alt && text.empty() ? MessageType::SysKeyDown : MessageType::KeyDown;
-    message.character = text.empty() ? 0 : text[0];
+    message.character =
+        text.empty() ? controlCharacterFor(message.key, (event.keysym.mod & KMOD_CTRL) != 0) : text[0];
     queue(message);
     queueText(text, 1);
 }
