@@ -1,13 +1,13 @@
 #include "app/console.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "content/text.h"
 #include "system/files.h"
 #include "system/keys.h"
 #include "system/os.h"
 #include "system/system.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace bramble {
 
@@ -66,7 +66,11 @@ void Console::fatalv(const char* fmt, std::va_list arguments) {
         sys::os().messageBox(shown, kMessageTitle, sys::MessageIcon::Information);
     else
         std::fprintf(stderr, "%s: %s\n", kMessageTitle, shown.c_str());
-    if (fatalHandler_) fatalHandler_(text);
+    endProcess(text);
+}
+
+void Console::endProcess(const std::string& message) {
+    if (fatalHandler_) fatalHandler_(message);
     std::fflush(nullptr);
     std::_Exit(0);
 }

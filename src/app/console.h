@@ -2,12 +2,12 @@
 // The engine's diagnostic channel: the start-up and failure log (Console.txt in the per-user
 // folder), fatal errors, the numbered error-log files and the Ctrl+D overlay of watch lines.
 
+#include "platform/colour.h"
+
 #include <cstdarg>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "platform/colour.h"
 
 namespace bramble {
 
@@ -43,6 +43,9 @@ public:
     [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 2, 3)));
     [[noreturn]] void fatalv(const char* format, std::va_list arguments);
     void setFatalHandler(FatalHandler handler) { fatalHandler_ = std::move(handler); }
+    // Ends the process with exit code 0 after a failure the user has already been shown (the fatal
+    // handler, when set, is told first).
+    [[noreturn]] void endProcess(const std::string& message);
 
     void addWatch(int x, int y, const char* format, ...) __attribute__((format(printf, 4, 5)));
     const std::vector<ConsoleVar>& watchLines() const { return watchLines_; }

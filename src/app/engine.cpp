@@ -21,12 +21,30 @@ T& require(T* pointer, const char* name) {
 }
 } // namespace
 
-Console& console() { return require(singletons().console, "Console"); }
-Data& data() { return require(singletons().data, "Data"); }
-Audio& audio() { return require(singletons().audio, "Audio"); }
-Game& game() { return require(singletons().game, "Game"); }
-Window& window() { return require(singletons().window, "Window"); }
-Input& input() { return require(singletons().input, "Input"); }
-Cursor& cursor() { return require(singletons().cursor, "Cursor"); }
+Console& console() {
+    return require(singletons().console, "Console");
+}
+Data& data() {
+    return require(singletons().data, "Data");
+}
+Audio& audio() {
+    return require(singletons().audio, "Audio");
+}
+Game& game() {
+    return require(singletons().game, "Game");
+}
+Window& window() {
+    return require(singletons().window, "Window");
+}
+Input& input() {
+    return require(singletons().input, "Input");
+}
+Cursor& cursor() {
+    return require(singletons().cursor, "Cursor");
+}
+
+void resyncGameClock() {
+    if (singletons().resyncClock) singletons().resyncClock();
+}
 
 } // namespace bramble

@@ -27,6 +27,8 @@ struct Singletons {
     // Set by the world while a level runs and draws.
     Level* currentLevel = nullptr;
     Camera* currentCamera = nullptr;
+    // Set by the game while it exists (see resyncGameClock).
+    void (*resyncClock)() = nullptr;
 };
 
 Singletons& singletons();
@@ -40,5 +42,9 @@ Game& game();
 Window& window();
 Input& input();
 Cursor& cursor();
+
+// Forgets the time spent since the last accepted frame (after loading images, sounds or fonts) so
+// that loading never shows up as a frame delta. Nothing happens while there is no game.
+void resyncGameClock();
 
 } // namespace bramble

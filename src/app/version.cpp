@@ -2,6 +2,8 @@
 
 namespace bramble {
 
-const char* engineVersion() { return "0.1.0"; }
+const char* engineVersion() {
+    return "0.1.0";
+}
 
 } // namespace bramble

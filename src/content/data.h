@@ -5,14 +5,15 @@
 // something asks for it and released again when nobody uses it. It also owns the per-user folder,
 // the log and save paths, the digit separators and the quarter-circle trigonometric tables.
 
+#include "content/records.h"
+#include "script/var_unicode.h"
+
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "content/records.h"
-#include "script/var_unicode.h"
 
 namespace bramble {
 
@@ -55,12 +56,12 @@ public:
     void initialise();
 
     // --- Lookups by index: none for an index outside the table or an empty entry -------------
-    Image* image(int i);      // adds one use; does not load
+    Image* image(int i); // adds one use; does not load
     Wave* wave(int i);
     SoundData* sound(int i);
-    Font* font(int i);        // adds one use and loads
+    Font* font(int i);         // adds one use and loads
     CursorData* cursor(int i); // loads
-    TileData* tile(int i);    // adds one use and loads
+    TileData* tile(int i);     // adds one use and loads
     ObjectData* object(int i);
     CollisionData* collision(int i);
     ParticleData* particle(int i); // loads
@@ -82,8 +83,11 @@ public:
     std::unique_ptr<FileStream> openSoundAt(std::int32_t offset) const;
     std::unique_ptr<FileStream> openLocalizationAt(std::int32_t offset) const;
 
-    // Hands the current resolution's limits to the window.
+    // Hands the current resolution's limits to the window, which registers itself here.
     void applyResolution();
+    void setResolutionHandler(std::function<void(const Resolution&)> handler) {
+        resolutionHandler_ = std::move(handler);
+    }
     void loadAllImages();
     void loadAllSounds();
     void releaseUnused();
@@ -164,6 +168,7 @@ private:
     bool packed_ = false;
     bool separateLocalization_ = false;
     bool readOnly_ = false;
+    std::function<void(const Resolution&)> resolutionHandler_;
 };
 
 } // namespace bramble

@@ -1,31 +1,23 @@
 #include "app/console.h"
-
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "support/read_file.h"
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using bramble::Console;
 
 namespace {
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("bramble-console-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("bramble-console-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         console.setLogPath((dir / "Console.txt").string());
@@ -48,12 +40,12 @@ TEST_F(ConsoleTest, LinesEndWithCrLfAndAreCutAt127Characters) {
         console.log("%s", text.c_str());
         expected += std::string(c.kept, 'x') + "\r\n";
     }
-    EXPECT_EQ(slurp(dir / "Console.txt"), expected);
+    EXPECT_EQ(bramble::test::readFileText(dir / "Console.txt"), expected);
 }
 
 TEST_F(ConsoleTest, FormatsLikePrintf) {
     console.log(" - loaded %s data %d", "groups", 7);
-    EXPECT_EQ(slurp(dir / "Console.txt"), " - loaded groups data 7\r\n");
+    EXPECT_EQ(bramble::test::readFileText(dir / "Console.txt"), " - loaded groups data 7\r\n");
 }
 
 TEST_F(ConsoleTest, LogWithoutPathOrWritableFolderIsSilent) {
@@ -68,7 +60,7 @@ TEST_F(ConsoleTest, FatalLogsShowsTheMessageAndExitsWithZero) {
     console.log("Initialization window...");
     EXPECT_EXIT(console.fatal("Window creation error!"), ::testing::ExitedWithCode(0),
                 "Kettle Street Stories: Window creation error!");
-    EXPECT_EQ(slurp(dir / "Console.txt"),
+    EXPECT_EQ(bramble::test::readFileText(dir / "Console.txt"),
               "Initialization window...\r\nError: Window creation error!\r\n");
 }
 
@@ -94,7 +86,7 @@ TEST_F(ConsoleTest, ErrorLogTakesTheFirstFreeNumberAndKeepsIt) {
     console.writeErrorLog(); // nothing collected: the file stays as it is
     fs::current_path(previous);
     EXPECT_EQ(console.errorLogName(), "LogError_004.txt");
-    EXPECT_EQ(slurp(dir / "LogError_004.txt"), "first\r\nsecond\r\n");
+    EXPECT_EQ(bramble::test::readFileText(dir / "LogError_004.txt"), "first\r\nsecond\r\n");
     EXPECT_FALSE(fs::exists(dir / "LogError_005.txt"));
 }
 

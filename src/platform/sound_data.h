@@ -1,0 +1,56 @@
+#pragma once
+// Sound records: a wave is one piece of PCM sound; a sound definition is a set of interchangeable
+// waves, one of which is picked at random each time the sound starts.
+
+#include "content/records.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bramble {
+
+struct WaveFormat {
+    std::uint16_t formatTag = 1; // PCM
+    std::uint16_t channels = 0;
+    std::int32_t samplesPerSecond = 0;
+    std::int32_t averageBytesPerSecond = 0;
+    std::uint16_t blockAlign = 0;
+    std::uint16_t bitsPerSample = 16;
+};
+
+class Wave : public DataBase {
+public:
+    std::string name;
+    bool releaseWhenUnused = false;
+    bool inArchive = false;
+    std::int32_t archiveOffset = 0;
+    std::int32_t format = 0; // of the wave data block: 0 AAC, 1 WAV
+    std::vector<std::uint8_t> pcm;
+    WaveFormat waveFormat;
+    bool pcmLoaded = false;
+
+    // Reads name and releaseWhenUnused unless already read.
+    void readRecord();
+    // The record, then the PCM data; idempotent.
+    void load();
+    // Frees the name and the PCM data.
+    void unload();
+
+private:
+    void decode();
+};
+
+class SoundData : public DataBase {
+public:
+    std::int32_t users = 0;
+    std::vector<Wave*> waves; // into the data manager's wave table
+
+    // Reads the wave indexes and loads each wave.
+    void load();
+    void unload();
+    // True when every wave of the definition has its PCM data.
+    bool wavesLoaded() const;
+};
+
+} // namespace bramble

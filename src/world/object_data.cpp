@@ -1,0 +1,13 @@
+#include "world/object_data.h"
+
+namespace bramble {
+
+void ObjectData::load() {
+    loaded = true;
+}
+
+void ObjectData::unload() {
+    loaded = false;
+}
+
+} // namespace bramble
