@@ -244,4 +244,25 @@ void SoftMixer::mix(std::int16_t* out, std::size_t frames) {
     }
 }
 
+void SoftMixer::skip(std::uint64_t frames) {
+    std::lock_guard lock(core_->mutex);
+    for (const auto& voice : core_->voices) {
+        Voice& v = *voice;
+        if (!v.playing || v.locks != 0) continue;
+        // In floating point: step × frames may not fit 64 bits, and a frame of error is fine here.
+        const double length = static_cast<double>(v.frames);
+        double at = static_cast<double>(v.position) / 4294967296.0 +
+                    static_cast<double>(v.step) / 4294967296.0 * static_cast<double>(frames);
+        if (at >= length) {
+            if (!v.looping) {
+                v.playing = false;
+                v.position = 0;
+                continue;
+            }
+            at = std::fmod(at, length);
+        }
+        v.position = std::min(static_cast<std::uint64_t>(at * 4294967296.0), (v.frames << 32) - 1);
+    }
+}
+
 } // namespace bramble::sys

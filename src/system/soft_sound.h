@@ -70,6 +70,9 @@ public:
     // Renders `frames` stereo frames (2 × frames samples) of every playing buffer into `out`,
     // replacing what was there, and advances their play cursors.
     void mix(std::int16_t* out, std::size_t frames);
+    // Advances every playing buffer as mix() would for `frames` frames, without rendering: for
+    // long stretches of time nobody listens to (cursors are exact to within a frame).
+    void skip(std::uint64_t frames);
 
 private:
     int outputRate_;

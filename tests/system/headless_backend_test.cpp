@@ -83,6 +83,13 @@ TEST(HeadlessBackend, SoundPlaysAsTheVirtualClockAdvances) {
 
     sys::os().sleep(1000); // past the end of the one-second sound
     EXPECT_FALSE(buffer->isPlaying());
+
+    // An hour passes without rendering it all; a looping sound ends up where the hour leaves it.
+    buffer->setPlayCursor(0);
+    buffer->play(true);
+    sys::os().sleep(3600 * 1000 + 500);
+    EXPECT_TRUE(buffer->isPlaying());
+    EXPECT_NEAR(static_cast<double>(buffer->playCursor()), 22050.0, 4.0);
 }
 
 TEST(HeadlessBackend, SoundOutputCanBeAbsent) {

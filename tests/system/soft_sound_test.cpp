@@ -82,6 +82,26 @@ TEST_F(SoftMixerTest, StopKeepsThePositionAndPlayResumesFromIt) {
     EXPECT_EQ(mixLeft(mixer, 1)[0], 3100);
 }
 
+TEST_F(SoftMixerTest, SkippingMovesCursorsAsMixingWould) {
+    struct Case {
+        int rate;
+        bool looping;
+        std::size_t frames;
+    } cases[] = {{kRate, false, 30}, {kRate, false, 150}, {kRate, true, 250}, {22050, true, 333},
+                 {8000, false, 40},  {8000, false, 700},  {48000, true, 1001}};
+    for (const auto& c : cases) {
+        auto mixed = makeBuffer(mixer, PcmFormat{1, c.rate}, ramp(100));
+        auto skipped = makeBuffer(mixer, PcmFormat{1, c.rate}, ramp(100));
+        mixed->play(c.looping);
+        mixLeft(mixer, c.frames);
+        mixed->stop();
+        skipped->play(c.looping);
+        mixer.skip(c.frames);
+        EXPECT_EQ(skipped->playCursor(), mixed->playCursor()) << c.rate << " " << c.frames;
+        EXPECT_EQ(skipped->isPlaying(), c.looping || mixed->playCursor() != 0) << c.rate << " " << c.frames;
+    }
+}
+
 TEST_F(SoftMixerTest, SetPlayCursorRoundsToAFrameAndRefusesThePastEnd) {
     auto buffer = makeBuffer(mixer, PcmFormat{2, kRate}, std::vector<std::int16_t>(200));
     struct Case {

@@ -10,6 +10,8 @@ namespace bramble::sys {
 
 namespace {
 constexpr std::size_t kMixChunkFrames = 4096;
+// Longer steps (a long sleep) only move the cursors: rendering hours of sound would stall a test.
+constexpr std::int64_t kMaxMixedSeconds = 10;
 constexpr std::int64_t kMicrosPerSecond = 1000000;
 } // namespace
 
@@ -70,10 +72,17 @@ void HeadlessBackend::presented(std::span<const std::uint8_t> bgra, int width, i
 
 void HeadlessBackend::mixFor(std::int64_t micros) {
     // Keeps the fraction of a frame each step leaves over, so sound stays in step with the clock.
-    mixRemainder_ += micros * mixer_.outputRate();
-    std::int64_t frames = mixRemainder_ / kMicrosPerSecond;
+    const std::int64_t rate = mixer_.outputRate();
+    const std::int64_t seconds = std::min<std::int64_t>(micros / kMicrosPerSecond, std::int64_t{1} << 30);
+    mixRemainder_ += (micros % kMicrosPerSecond) * rate;
+    std::int64_t frames = seconds * rate + mixRemainder_ / kMicrosPerSecond;
     mixRemainder_ %= kMicrosPerSecond;
     mixedFrames_ += frames;
+    const std::int64_t limit = kMaxMixedSeconds * rate;
+    if (frames > limit) {
+        mixer_.skip(static_cast<std::uint64_t>(frames - limit));
+        frames = limit;
+    }
     int peak = 0;
     while (frames > 0) {
         const auto count = static_cast<std::size_t>(std::min<std::int64_t>(frames, kMixChunkFrames));
