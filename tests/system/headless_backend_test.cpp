@@ -37,9 +37,13 @@ TEST(HeadlessBackend, VirtualClockMovesOnlyWithPresentsAndSleeps) {
 TEST(HeadlessBackend, OsReportsTheConfiguredMachine) {
     HeadlessConfig config;
     config.userDataFolder = "/virtual/user";
+    config.executableFolder = "/virtual/game/";
+    config.executableBaseName = "BrambleEngine";
     config.runningPrograms = std::vector<ProcessInfo>{{7, "BrambleEngine"}, {9, "other"}};
     auto backend = test::installHeadless(config);
     EXPECT_EQ(sys::os().userDataFolder(), "/virtual/user");
+    EXPECT_EQ(sys::os().executableFolder(), "/virtual/game/");
+    EXPECT_EQ(sys::os().executableBaseName(), "BrambleEngine");
     const auto programs = sys::os().runningPrograms();
     ASSERT_EQ(programs.size(), 2u);
     EXPECT_EQ(programs[0].baseName, "BrambleEngine");
@@ -54,6 +58,7 @@ TEST(HeadlessBackend, OsReportsTheConfiguredMachine) {
     auto plain = test::installHeadless();
     LinuxOs reference;
     EXPECT_EQ(sys::os().userDataFolder(), reference.userDataFolder());
+    EXPECT_EQ(sys::os().executableFolder(), reference.executableFolder());
     EXPECT_EQ(sys::os().executableBaseName(), reference.executableBaseName());
 }
 

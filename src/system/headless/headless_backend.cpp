@@ -30,8 +30,7 @@ bool HeadlessJoysticks::position(JoystickPosition& out) {
 HeadlessBackend::HeadlessBackend(const HeadlessConfig& config)
     : config_(config), joystickState_{std::max(config.joystickCount, 0), false, {}},
       os_(
-          config.userDataFolder, config.runningPrograms, [this](std::int64_t micros) { mixFor(micros); },
-          [this] { window_.idle(); }),
+          config, [this](std::int64_t micros) { mixFor(micros); }, [this] { window_.idle(); }),
       window_(config_, joystickState_), joysticks_(joystickState_),
       mixer_(config.soundRate, config.soundOutput), mixScratch_(2 * kMixChunkFrames),
       device_([this] { return window_.clientRect(); },

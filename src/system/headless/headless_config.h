@@ -27,8 +27,11 @@ struct HeadlessConfig {
     int displayOrientation = 0;
     // Microseconds of virtual time that pass with each present.
     std::int64_t frameStepMicros = 16667;
-    // Replaces the user data folder when not empty.
+    // Replace the user data folder, and the folder and file name of the executable (where the
+    // engine looks for its content), when not empty. The folder should end with '/'.
     std::string userDataFolder;
+    std::string executableFolder;
+    std::string executableBaseName;
     int joystickCount = 0;
     // Whether SoundDevice::open() succeeds.
     bool soundOutput = true;

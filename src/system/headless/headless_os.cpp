@@ -4,10 +4,19 @@
 
 namespace bramble::sys {
 
-HeadlessOs::HeadlessOs(std::string userDataFolder, std::optional<std::vector<ProcessInfo>> runningPrograms,
-                       std::function<void(std::int64_t)> onAdvance, std::function<void()> onSleep)
-    : userDataFolder_(std::move(userDataFolder)), runningPrograms_(std::move(runningPrograms)),
+HeadlessOs::HeadlessOs(const HeadlessConfig& config, std::function<void(std::int64_t)> onAdvance,
+                       std::function<void()> onSleep)
+    : userDataFolder_(config.userDataFolder), executableFolder_(config.executableFolder),
+      executableBaseName_(config.executableBaseName), runningPrograms_(config.runningPrograms),
       onAdvance_(std::move(onAdvance)), onSleep_(std::move(onSleep)) {}
+
+std::string HeadlessOs::executableFolder() {
+    return executableFolder_.empty() ? LinuxOs::executableFolder() : executableFolder_;
+}
+
+std::string HeadlessOs::executableBaseName() {
+    return executableBaseName_.empty() ? LinuxOs::executableBaseName() : executableBaseName_;
+}
 
 void HeadlessOs::sleep(int ms) {
     if (ms > 0) advance(static_cast<std::int64_t>(ms) * 1000);
