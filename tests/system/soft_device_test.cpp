@@ -369,14 +369,14 @@ TEST_F(SoftDevice, ModulatesAndBlendsByTheStatedRounding) {
          DestBlend::InvSrcAlpha,
          {200, 200, 200, 255},
          {228, 228, 228, 255}},
-        // (100 × 64 + 127) / 255 = 25, (60 × 192 + 127) / 255 = 45
+        // (100 × 64 + 127) / 255 = 25, (90 × 192 + 127) / 255 = 68 (rounded up)
         {"tint",
-         {100, 60, 255, 255},
+         {100, 90, 255, 255},
          argb(255, 255, 192, 64),
          true,
          DestBlend::InvSrcAlpha,
          {1, 2, 3, 4},
-         {25, 45, 255, 255}},
+         {25, 68, 255, 255}},
         {"transparent colour",
          {100, 60, 255, 255},
          0,
@@ -473,18 +473,21 @@ TEST_F(SoftDevice, ResetRestoresDefaultState) {
     auto tex = patternTexture();
     device.setTexture(tex.get());
     device.setDestBlend(DestBlend::One);
+    draw({0, 64, 0, 48}); // leaves a quad in the buffer that would cover the target's upper right
     device.simulateLoss();
     device.setLost(false);
     ASSERT_TRUE(device.reset({}));
+    EXPECT_EQ(device.transform(TransformKind::World), Matrix{});
     EXPECT_EQ(device.transform(TransformKind::Projection), Matrix{});
     EXPECT_FALSE(device.alphaBlend());
     EXPECT_EQ(device.destBlend(), DestBlend::InvSrcAlpha);
     EXPECT_FALSE(device.linearFilter());
-    // No stream source is bound any more: drawing does nothing.
-    device.clear({}, 0);
-    device.setTransform(TransformKind::Projection, matrixOrthoLH(width, height, 0, 1));
+
     device.drawTriangleStrip(0, 2);
-    EXPECT_EQ(pixel(32, 24), (Bgra{0, 0, 0, 0}));
+    EXPECT_EQ(pixel(48, 12), (Bgra{0, 0, 0, 0})) << "no stream source is bound";
+    device.setStreamSource(quad.get());
+    device.drawTriangleStrip(0, 2);
+    EXPECT_EQ(pixel(48, 12), (Bgra{255, 255, 255, 255})) << "no texture is bound: the vertex colour alone";
 }
 
 TEST_F(SoftDevice, BadInputDrawsSafely) {
