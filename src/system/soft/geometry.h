@@ -60,7 +60,9 @@ struct PixelPoint {
 
 // Positions snap to 1/256 pixel, as hardware snaps to its sub-pixel grid: the rounding errors of
 // the transforms then cannot move an edge that lies on a pixel centre.
-inline double snapToSubpixel(double x) { return std::round(x * 256.0) / 256.0; }
+inline double snapToSubpixel(double x) {
+    return std::round(x * 256.0) / 256.0;
+}
 
 inline PixelPoint toPixels(const Matrix& wvp, const StripVertex& v, int width, int height) {
     const Vec4 clip = transformPoint(wvp, v.x, v.y, v.z);

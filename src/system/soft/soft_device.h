@@ -10,8 +10,8 @@
 // - Each vertex goes through World × View × Projection to clip space, is divided by w, and maps to
 //   back-buffer pixels as x_pixel = (x + 1) / 2 × W, y_pixel = (1 − y) / 2 × H (y up in clip
 //   space, row 0 at the top), rounded to the nearest 1/256 pixel (the sub-pixel grid: the float
-//   rounding of the transforms cannot move an edge lying on a pixel centre). A triangle with a vertex whose w is not positive, or whose
-//   coordinates are not finite, is dropped.
+//   rounding of the transforms cannot move an edge lying on a pixel centre). A triangle with a
+//   vertex whose w is not positive, or whose coordinates are not finite, is dropped.
 // - Pixel (i, j) is covered when the point (i, j) lies inside the triangle: pixel centres are at
 //   integer coordinates, with no half-pixel shift. A point exactly on an edge belongs to the
 //   triangle only when that edge is a top edge (horizontal, the triangle below it) or a left edge
