@@ -109,8 +109,13 @@ bool SdlWindowSystem::registerClass(const std::string& className) {
 
 bool SdlWindowSystem::createWindow(const std::u16string& title, int x, int y, int width, int height) {
     if (window_ != nullptr || !videoReady_) return false;
-    window_ = SDL_CreateWindow(toUtf8(title).c_str(), x, y, std::max(width, 1), std::max(height, 1),
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    const std::string utf8Title = toUtf8(title);
+    const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    const int w = std::max(width, 1), h = std::max(height, 1);
+    // Made for OpenGL where there is OpenGL, so the renderer need not make the window again (which
+    // would lose its position).
+    window_ = SDL_CreateWindow(utf8Title.c_str(), x, y, w, h, flags | SDL_WINDOW_OPENGL);
+    if (window_ == nullptr) window_ = SDL_CreateWindow(utf8Title.c_str(), x, y, w, h, flags);
     if (window_ == nullptr) return false;
     windowId_ = SDL_GetWindowID(window_);
     style_ = WindowStyle::Ordinary;
