@@ -259,6 +259,8 @@ std::optional<Message> SdlWindowSystem::peekMessage() {
 
 void SdlWindowSystem::pump() {
     if (listener_.poll() && window_ != nullptr) {
+        // Brought to the front as the original platform switches to a window: restored if minimised.
+        if (isMinimised()) SDL_RestoreWindow(window_);
         focus();
         queueActivate(true, false);
     }
