@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -363,6 +364,21 @@ TEST_F(SdlWindowTest, GeometryFollowsTheRequestedOuterRectangle) {
     EXPECT_EQ(windows_->style(), WindowStyle::FullScreen);
     EXPECT_EQ(windows_->outerRectFor(monitor, WindowStyle::FullScreen), monitor);
     EXPECT_EQ(windows_->clientRect(), (Rect{0, 0, monitor.width(), monitor.height()}));
+}
+
+TEST_F(SdlWindowTest, AbsurdGeometryIsKeptInRange) {
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    windows_->setPosition(kMax, kMin, kMax, kMin, false);
+    const Rect client = windows_->clientRect();
+    EXPECT_GE(client.width(), 1);
+    EXPECT_GE(client.height(), 1);
+    const Rect outer = windows_->outerRectFor({kMin, kMin, kMax, kMax}, WindowStyle::Ordinary);
+    EXPECT_LE(outer.left, outer.right);
+    windows_->clientToScreen({kMax, kMin});
+    windows_->setCursorPosition({kMin, kMax});
+    windows_->destroyWindow();
+    EXPECT_FALSE(windows_->createWindow(u"Huge", kMax, kMax, kMax, kMax) &&
+                 windows_->clientRect().width() < 1);
 }
 
 TEST_F(SdlWindowTest, TitleIsConvertedFromUtf16) {

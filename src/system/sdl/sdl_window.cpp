@@ -78,6 +78,18 @@ std::u16string toUtf16(const char* text) {
     return out;
 }
 
+// Window geometry may come from content; keeping it within what SDL accepts keeps the arithmetic
+// from overflowing.
+constexpr long long kMaxSide = 16384;     // SDL refuses larger windows
+constexpr long long kMaxOffset = 1 << 24; // far beyond any desktop
+
+int clampSide(long long side) {
+    return static_cast<int>(std::clamp(side, 1LL, kMaxSide));
+}
+int clampOffset(long long offset) {
+    return static_cast<int>(std::clamp(offset, -kMaxOffset, kMaxOffset));
+}
+
 Message messageOf(MessageType type) {
     Message message;
     message.type = type;
@@ -111,11 +123,12 @@ bool SdlWindowSystem::createWindow(const std::u16string& title, int x, int y, in
     if (window_ != nullptr || !videoReady_) return false;
     const std::string utf8Title = toUtf8(title);
     const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
-    const int w = std::max(width, 1), h = std::max(height, 1);
+    const int w = clampSide(width), h = clampSide(height);
     // Made for OpenGL where there is OpenGL, so the renderer need not make the window again (which
     // would lose its position).
-    window_ = SDL_CreateWindow(utf8Title.c_str(), x, y, w, h, flags | SDL_WINDOW_OPENGL);
-    if (window_ == nullptr) window_ = SDL_CreateWindow(utf8Title.c_str(), x, y, w, h, flags);
+    const int left = clampOffset(x), top = clampOffset(y);
+    window_ = SDL_CreateWindow(utf8Title.c_str(), left, top, w, h, flags | SDL_WINDOW_OPENGL);
+    if (window_ == nullptr) window_ = SDL_CreateWindow(utf8Title.c_str(), left, top, w, h, flags);
     if (window_ == nullptr) return false;
     windowId_ = SDL_GetWindowID(window_);
     style_ = WindowStyle::Ordinary;
@@ -156,8 +169,9 @@ void SdlWindowSystem::placeOuter(int x, int y, int width, int height) {
     if (window_ == nullptr) return;
     const Borders b = style_ == WindowStyle::Ordinary ? borders() : Borders{};
     // SDL places and sizes the client area.
-    SDL_SetWindowPosition(window_, x + b.left, y + b.top);
-    SDL_SetWindowSize(window_, std::max(width - b.left - b.right, 1), std::max(height - b.top - b.bottom, 1));
+    SDL_SetWindowPosition(window_, clampOffset(0LL + x + b.left), clampOffset(0LL + y + b.top));
+    SDL_SetWindowSize(window_, clampSide(0LL + width - b.left - b.right),
+                      clampSide(0LL + height - b.top - b.bottom));
 }
 
 Rect SdlWindowSystem::monitorRect() {
@@ -195,7 +209,8 @@ Rect SdlWindowSystem::clientRect() {
 Rect SdlWindowSystem::outerRectFor(Rect client, WindowStyle style) {
     if (style == WindowStyle::FullScreen) return client;
     const Borders b = borders();
-    return {client.left - b.left, client.top - b.top, client.right + b.right, client.bottom + b.bottom};
+    return {clampOffset(0LL + client.left - b.left), clampOffset(0LL + client.top - b.top),
+            clampOffset(0LL + client.right + b.right), clampOffset(0LL + client.bottom + b.bottom)};
 }
 
 void SdlWindowSystem::setStyle(WindowStyle style) {
@@ -461,14 +476,15 @@ void SdlWindowSystem::setCursorPosition(Point screen) {
     if (SDL_WarpMouseGlobal(screen.x, screen.y) == 0 || window_ == nullptr) return;
     // Drivers that cannot warp globally can still warp inside the window.
     const Point origin = clientToScreen({0, 0});
-    SDL_WarpMouseInWindow(window_, screen.x - origin.x, screen.y - origin.y);
+    SDL_WarpMouseInWindow(window_, clampOffset(0LL + screen.x - origin.x),
+                          clampOffset(0LL + screen.y - origin.y));
 }
 
 Point SdlWindowSystem::clientToScreen(Point client) {
     if (window_ == nullptr) return client;
     int x = 0, y = 0;
     SDL_GetWindowPosition(window_, &x, &y); // the client area's position
-    return {client.x + x, client.y + y};
+    return {clampOffset(0LL + client.x + x), clampOffset(0LL + client.y + y)};
 }
 
 bool SdlWindowSystem::activateWindowOfClass(const std::string& className) {
