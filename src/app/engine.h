@@ -15,6 +15,7 @@ class Input;
 class Cursor;
 class Level;
 class Camera;
+class Script;
 
 struct Singletons {
     Console* console = nullptr;
@@ -29,6 +30,8 @@ struct Singletons {
     Camera* currentCamera = nullptr;
     // Set by the game while it exists (see resyncGameClock).
     void (*resyncClock)() = nullptr;
+    // The current level as a script: the "#" variable scope reads it.
+    Script* currentLevelScript = nullptr;
 };
 
 Singletons& singletons();

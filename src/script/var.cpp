@@ -1,0 +1,291 @@
+#include "script/var.h"
+
+#include "content/file_stream.h"
+#include "content/text.h"
+#include "script/registers.h"
+#include "script/var_unicode.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace bramble {
+
+namespace {
+
+// 32-bit two's complement arithmetic that wraps instead of overflowing.
+std::int32_t wrap(std::int64_t n) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
+}
+
+std::int32_t multiply(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+
+// Truncating division; the one overflowing case (INT32_MIN / -1) wraps to INT32_MIN.
+std::int32_t divide(std::int32_t a, std::int32_t b) {
+    return wrap(static_cast<std::int64_t>(a) / b);
+}
+
+std::int32_t remainder(std::int32_t a, std::int32_t b) {
+    return wrap(static_cast<std::int64_t>(a) % b);
+}
+
+std::string combineNumbers(std::int32_t m, std::int32_t p, AssignOperation operation) {
+    switch (operation) {
+    case AssignOperation::Add:
+        return intToText(wrap(static_cast<std::int64_t>(m) + p));
+    case AssignOperation::Subtract:
+        return intToText(wrap(static_cast<std::int64_t>(m) - p));
+    case AssignOperation::Multiply:
+        return intToText(multiply(m, p));
+    case AssignOperation::Percent:
+        return intToText(multiply(m, p) / 100);
+    default:
+        break;
+    }
+    // The remaining operations divide; a divisor of 0 gives "0" for all of them.
+    if (p == 0) return "0";
+    switch (operation) {
+    case AssignOperation::Divide:
+        return intToText(divide(m, p));
+    case AssignOperation::MultipleTowardZero:
+        return intToText(multiply(p, divide(m, p)));
+    case AssignOperation::NextMultiple:
+        return intToText(
+            multiply(p, static_cast<std::int32_t>(static_cast<std::uint32_t>(divide(m, p)) + 1u)));
+    default:
+        return intToText(remainder(m, p));
+    }
+}
+
+} // namespace
+
+std::string combineText(std::string_view current, std::string_view op, std::int32_t operation,
+                        bool stripCaret, bool forVariable) {
+    if (operation < 0 || operation > static_cast<std::int32_t>(AssignOperation::Remainder))
+        return forVariable ? intToText(textToInt(current)) : "0";
+    const auto kind = static_cast<AssignOperation>(operation);
+    if (kind == AssignOperation::Set || kind == AssignOperation::Append) {
+        if (stripCaret && !op.empty()) op.remove_prefix(1);
+        std::string result(kind == AssignOperation::Append ? current : std::string_view{});
+        result.append(op);
+        return result;
+    }
+    return combineNumbers(textToInt(current), textToInt(op), kind);
+}
+
+// --- Var -------------------------------------------------------------------------------------------
+
+Var::Var(std::string_view name, std::string_view value)
+    : name_(cutText(name, kVarNameCapacity)), value_(cutText(value, kVarValueCapacity)) {}
+
+Var::~Var() {
+    for (Var*& ref : registers().references)
+        if (ref == this) ref = nullptr;
+}
+
+void Var::setName(std::string_view name) {
+    name_ = std::string(cutText(name, kVarNameCapacity));
+}
+
+void Var::setValue(std::string_view value) {
+    value_ = std::string(cutText(value, kVarValueCapacity));
+}
+
+void Var::setInt(std::int32_t n) {
+    setValue(intToText(n));
+}
+
+Var& Var::appendChild(std::string_view name, std::string_view value) {
+    children_.push_back(std::make_unique<Var>(name, value));
+    return *children_.back();
+}
+
+void Var::appendChild(std::unique_ptr<Var> child) {
+    if (child) children_.push_back(std::move(child));
+}
+
+Var* Var::findChild(std::string_view name) const {
+    const std::string_view key = cutText(name, kVarNameCapacity);
+    for (const auto& child : children_)
+        if (child->name_ == key) return child.get();
+    return nullptr;
+}
+
+Var& Var::childOrCreate(std::string_view name) {
+    if (Var* child = findChild(name)) return *child;
+    return appendChild(name, "0");
+}
+
+void Var::removeChildNamed(std::string_view name) {
+    const std::string_view key = cutText(name, kVarNameCapacity);
+    auto it =
+        std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c->name_ == key; });
+    if (it != children_.end()) children_.erase(it);
+}
+
+void Var::removeChildWithValue(std::string_view value) {
+    const std::string_view key = cutText(value, kVarValueCapacity);
+    auto it =
+        std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c->value_ == key; });
+    if (it != children_.end()) children_.erase(it);
+}
+
+void Var::removeChildrenWithValue(std::string_view value) {
+    // The text may be the value of a child about to go.
+    const std::string key(cutText(value, kVarValueCapacity));
+    std::erase_if(children_, [&](const auto& c) { return c->value_ == key; });
+}
+
+void Var::removeFirstChild() {
+    if (!children_.empty()) children_.erase(children_.begin());
+}
+
+void Var::removeLastChild() {
+    if (!children_.empty()) children_.pop_back();
+}
+
+void Var::removeChildAt(std::int32_t index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < children_.size())
+        children_.erase(children_.begin() + index);
+}
+
+void Var::clearChildren() {
+    children_.clear();
+}
+
+std::unique_ptr<Var> Var::deepCopy() const {
+    auto copy = std::make_unique<Var>(name_, value_);
+    for (const auto& child : children_) copy->children_.push_back(child->deepCopy());
+    return copy;
+}
+
+void Var::appendCopiesOf(const Var& source) {
+    // Copied before appending: the source may be this variable or lie below it.
+    VarList copies;
+    for (const auto& child : source.children_) copies.push_back(child->deepCopy());
+    for (auto& copy : copies) children_.push_back(std::move(copy));
+}
+
+void Var::sortChildren(std::int32_t key, std::int32_t order) {
+    const auto number = [key](const Var& v) { return textToInt(key == 0 ? v.value_ : v.name_); };
+    const bool compares = key == 0 || key == 1;
+    for (std::size_t i = 1; i < children_.size(); ++i) {
+        std::unique_ptr<Var> moving = std::move(children_[i]);
+        const std::int32_t n = compares ? number(*moving) : 0;
+        std::size_t j = i;
+        while (j > 0) {
+            if (compares) {
+                const std::int32_t before = number(*children_[j - 1]);
+                const bool inOrder = order != 0 ? n >= before : before >= n;
+                if (inOrder) break;
+            }
+            children_[j] = std::move(children_[j - 1]);
+            --j;
+        }
+        children_[j] = std::move(moving);
+    }
+}
+
+void Var::applyOperation(std::string_view text, std::int32_t operation) {
+    const bool caret = !text.empty() && text.front() == '^';
+    setValue(combineText(value_, text, operation, caret, true));
+}
+
+// --- Stream records --------------------------------------------------------------------------------
+
+namespace {
+
+// What writeScrambledShortString keeps of a text: it stops at a NUL or a byte that scrambles to NUL.
+std::size_t scrambledLength(const std::string& s) {
+    std::size_t n = 0;
+    while (n < s.size() && s[n] != '\0' && static_cast<std::uint8_t>(s[n]) != kScrambleMask) ++n;
+    return n;
+}
+
+// A child record takes at least its two length bytes and its count.
+constexpr std::int32_t kMinVarRecord = 6;
+
+std::int32_t boundedCount(FileStream& stream, std::int32_t claimed, std::int32_t minRecord) {
+    if (claimed <= 0) return 0;
+    return std::min(claimed, stream.bytesLeft() / minRecord);
+}
+
+} // namespace
+
+void writeVariable(FileStream& stream, const Var& var, bool scrambled) {
+    if (scrambled) {
+        stream.writeScrambledShortString(var.name());
+        stream.writeScrambledShortString(var.value());
+    } else {
+        stream.writeShortString(var.name());
+        stream.writeShortString(var.value());
+    }
+    stream.writeInt32(static_cast<std::int32_t>(var.children().size()));
+    for (const auto& child : var.children()) writeVariable(stream, *child, scrambled);
+}
+
+void readVariable(FileStream& stream, Var& var) {
+    std::string name = var.name();
+    std::string value = var.value();
+    stream.readScrambledShortString(name);
+    stream.readScrambledShortString(value);
+    var.setName(name);
+    var.setValue(value);
+    var.clearChildren();
+
+    // Iterative, so a damaged or hostile record cannot exhaust the stack; every level consumes at
+    // least one record's bytes, which bounds the work by the stream's size.
+    struct Level {
+        Var* parent; // none below the depth limit: records are read and dropped
+        std::int32_t remaining;
+        int depth;
+    };
+    std::vector<Level> levels;
+    levels.push_back({&var, boundedCount(stream, stream.readInt32(), kMinVarRecord), 0});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.remaining <= 0 || stream.bytesLeft() < kMinVarRecord) {
+            levels.pop_back();
+            continue;
+        }
+        --level.remaining;
+        const int depth = level.depth + 1;
+        Var* const parent = level.parent;
+        name.clear();
+        value.clear();
+        stream.readScrambledShortString(name);
+        stream.readScrambledShortString(value);
+        Var* child = nullptr;
+        if (parent && depth <= kMaxVarReadDepth) child = &parent->appendChild(name, value);
+        const std::int32_t count = boundedCount(stream, stream.readInt32(), kMinVarRecord);
+        levels.push_back({child, count, depth});
+    }
+}
+
+std::int32_t recordSize(const Var& var) {
+    auto size = static_cast<std::int32_t>(scrambledLength(var.name()) + scrambledLength(var.value()) + 6);
+    for (const auto& child : var.children()) size += recordSize(*child);
+    return size;
+}
+
+void writeWideVariable(FileStream& stream, const VarUnicode& var) {
+    stream.writeScrambledShortString(var.name);
+    stream.writeWideString(var.value);
+}
+
+VarUnicode readWideVariable(FileStream& stream) {
+    VarUnicode var;
+    stream.readScrambledShortString(var.name);
+    stream.readWideStringInto(var.value);
+    var.name.resize(std::min(var.name.size(), kVarNameCapacity));
+    var.value.resize(std::min(var.value.size(), kVarValueCapacity));
+    return var;
+}
+
+std::int32_t wideRecordSize(const VarUnicode& var) {
+    // Length byte and name, then the 4-byte unit count and two bytes per unit.
+    return static_cast<std::int32_t>(1 + scrambledLength(var.name) + 4 + 2 * var.value.size());
+}
+
+} // namespace bramble

@@ -1,0 +1,119 @@
+#pragma once
+// Script variables: a named text value owning an ordered list of child variables, so that one
+// variable can hold a list, a record or a tree. Numbers are kept as decimal text and converted on
+// every use.
+//
+// Names and values are fixed-size fields in the content format (31 and 63 characters). A longer
+// text is cut to the field's capacity, both when it is stored and when it is compared against a
+// stored field, so a long key always finds the variable it created.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bramble {
+
+class FileStream;
+struct VarUnicode;
+class Var;
+
+using VarList = std::vector<std::unique_ptr<Var>>;
+
+inline constexpr std::size_t kVarNameCapacity = 31;
+inline constexpr std::size_t kVarValueCapacity = 63;
+
+// The first `capacity` characters of a text.
+inline std::string_view cutText(std::string_view text, std::size_t capacity) {
+    return text.substr(0, capacity);
+}
+
+// How a text is combined into a variable or register (32-bit integer in action data).
+enum class AssignOperation : std::int32_t {
+    Set = 0,
+    Add = 1,
+    Subtract = 2,
+    Append = 3,
+    Multiply = 4,
+    Divide = 5,
+    Percent = 6,
+    MultipleTowardZero = 7,
+    NextMultiple = 8,
+    Remainder = 9,
+};
+
+// The text that results from combining `op` into `current` with `operation` (any 32-bit value).
+// For set and append, `stripCaret` drops the first character of `op` (the "^" escape). An unknown
+// operation gives intToText(textToInt(current)) for a variable and "0" for a register.
+std::string combineText(std::string_view current, std::string_view op, std::int32_t operation,
+                        bool stripCaret, bool forVariable);
+
+class Var {
+public:
+    Var() = default;
+    Var(std::string_view name, std::string_view value);
+    // A variable reference that points here is cleared, so it never dangles.
+    ~Var();
+    Var(const Var&) = delete;
+    Var& operator=(const Var&) = delete;
+
+    const std::string& name() const { return name_; }
+    const std::string& value() const { return value_; }
+    void setName(std::string_view name);
+    void setValue(std::string_view value);
+    void setInt(std::int32_t n);
+
+    const VarList& children() const { return children_; }
+    // Appends a new child (cut to capacity) and returns it.
+    Var& appendChild(std::string_view name, std::string_view value);
+    void appendChild(std::unique_ptr<Var> child);
+    // The first child with exactly this name, or none.
+    Var* findChild(std::string_view name) const;
+    // The first child with this name; a new child with value "0" is appended when there is none.
+    Var& childOrCreate(std::string_view name);
+    bool hasChild(std::string_view name) const { return findChild(name) != nullptr; }
+    void removeChildNamed(std::string_view name);
+    void removeChildWithValue(std::string_view value);
+    void removeChildrenWithValue(std::string_view value);
+    void removeFirstChild();
+    void removeLastChild();
+    // 0-based; nothing when out of range.
+    void removeChildAt(std::int32_t index);
+    void clearChildren();
+    // Deep copies of all of `source`'s children after the existing ones (source may be this variable
+    // or one of its descendants).
+    void appendCopiesOf(const Var& source);
+    // Stable insertion sort: key 0 by textToInt(value), key 1 by textToInt(name), order 0
+    // descending, other orders ascending. Any other key reverses the list.
+    void sortChildren(std::int32_t key, std::int32_t order);
+    // Combines a resolved text into the value; for set and append a leading "^" of it is dropped.
+    void applyOperation(std::string_view text, std::int32_t operation);
+
+    std::unique_ptr<Var> deepCopy() const;
+
+private:
+    std::string name_;
+    std::string value_;
+    VarList children_;
+};
+
+// --- Stream records ------------------------------------------------------------------------------
+// Variable record: name and value as short strings (scrambled in profile files, plain in the script
+// state record), the child count, then the children's records.
+void writeVariable(FileStream& stream, const Var& var, bool scrambled);
+// Reads name and value into `var` (a stored length of 0 keeps the field), replaces its children by
+// those read. Always reads the scrambled form. Damaged records stop at the end of the stream; trees
+// nested deeper than kMaxVarReadDepth keep their deeper records out (they are read and dropped).
+void readVariable(FileStream& stream, Var& var);
+inline constexpr int kMaxVarReadDepth = 64;
+// Bytes writeVariable(stream, var, true) produces.
+std::int32_t recordSize(const Var& var);
+
+// Wide variable record: the name as a scrambled short string, then the value as a wide string.
+void writeWideVariable(FileStream& stream, const VarUnicode& var);
+VarUnicode readWideVariable(FileStream& stream);
+// Bytes writeWideVariable produces.
+std::int32_t wideRecordSize(const VarUnicode& var);
+
+} // namespace bramble
