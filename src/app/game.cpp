@@ -16,10 +16,16 @@ constexpr float kLongestFrame = 0.5f;
 constexpr float kStallFrame = 0.01f;
 } // namespace
 
-Game::Game() : Script(ScriptKind::Game) {}
+Game::Game() : Script(ScriptKind::Game) {
+    // Loaders resynchronise the clock through the engine without knowing the game.
+    singletons().resyncClock = [] {
+        if (Game* game = singletons().game) game->resyncClock();
+    };
+}
 
 Game::~Game() {
     fireEvent("onClose", this);
+    singletons().resyncClock = nullptr;
 }
 
 void Game::start(FileStream* gameScript) {
