@@ -377,8 +377,8 @@ TEST_F(SdlWindowTest, AbsurdGeometryIsKeptInRange) {
     windows_->clientToScreen({kMax, kMin});
     windows_->setCursorPosition({kMin, kMax});
     windows_->destroyWindow();
-    EXPECT_FALSE(windows_->createWindow(u"Huge", kMax, kMax, kMax, kMax) &&
-                 windows_->clientRect().width() < 1);
+    ASSERT_TRUE(windows_->createWindow(u"Huge", kMax, kMax, kMax, kMax));
+    EXPECT_LE(windows_->clientRect().width(), 16384) << "the largest window SDL makes";
 }
 
 TEST_F(SdlWindowTest, TitleIsConvertedFromUtf16) {
