@@ -10,5 +10,5 @@ if [ -n "$DISPLAY" ] || [ -n "$WAYLAND_DISPLAY" ]; then
   exec build/release/BrambleEngine
 else
   echo "No display: running headless."
-  exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build/release/BrambleEngine
+  exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build/release/BrambleEngine --frames 300
 fi

@@ -2,8 +2,11 @@
 
 #include "app/console.h"
 #include "app/engine.h"
+#include "content/data.h"
 #include "content/file_stream.h"
 #include "content/text.h"
+#include "platform/input.h"
+#include "platform/window.h"
 #include "system/os.h"
 #include "system/system.h"
 
@@ -34,7 +37,7 @@ void Game::start(FileStream* gameScript) {
     seedRandom(static_cast<std::uint32_t>(os.performanceCounter()));
     os.pinToFirstProcessor();
     startClock();
-    // Window: hand the current resolution's size limits to the window here, once it exists.
+    if (singletons().data) data().applyResolution();
     startScript();
 }
 
@@ -84,12 +87,17 @@ double Game::readRealTime() {
 
 void Game::update() {
     if (!tick()) return;
-    if (singletons().console) {
-        // Input: pass the input singleton's key-down and key-pressed queries once it exists.
-        const Console::KeyQuery noKey = [](int) { return false; };
-        console().update(noKey, noKey);
+    Singletons& s = singletons();
+    if (s.console) {
+        if (s.input) {
+            console().update([](int vk) { return input().isKeyDown(vk); },
+                             [](int vk) { return input().wasKeyPressed(vk); });
+        } else {
+            const Console::KeyQuery noKey = [](int) { return false; };
+            console().update(noKey, noKey);
+        }
     }
-    // Input: input().update() goes here.
+    if (s.input) input().update();
     runRunningActions();
     runUpdateActions();
     // Cursor: cursor().update() goes here.
@@ -97,13 +105,18 @@ void Game::update() {
 }
 
 void Game::render() {
-    // Window: ask the window to begin a frame here and return when it refuses (device lost); then
-    // clear the back buffer to opaque black and begin the scene.
+    Window* w = singletons().window;
+    if (w) {
+        if (!w->beginFrame()) return; // the device is lost and not yet reset
+        w->clearAndBegin();
+    }
     for (const ActionPtr& action : updateActions) action->render();
-    // Window: draw the console overlay here (console().draw with the half view size and the
-    // window's text drawing), then clear the letterbox or pillarbox bars.
-    // Cursor: cursor().draw() goes here.
-    // Window: end the scene and present here.
+    // Console: the overlay draws here once fonts can draw text.
+    if (w) {
+        w->drawBars();
+        // Cursor: cursor().draw() goes here.
+        w->present();
+    }
 }
 
 } // namespace bramble

@@ -1,0 +1,30 @@
+#pragma once
+// The process entry shared by the game executable and `bramble run`: the single-instance guard,
+// the engine singletons created and destroyed in order, and the main loop.
+
+#include <string>
+
+namespace bramble {
+
+class Game;
+class Window;
+
+struct EngineOptions {
+    // Folder holding the game's Content (ending with '/'); empty: beside the executable.
+    std::string contentRoot;
+    // Skip the single-instance guard (tools running several games side by side).
+    bool allowSecondInstance = false;
+};
+
+// True when another process runs an executable of the same base name; that copy is asked to
+// bring its window to the front.
+bool findRunningInstance();
+
+// Runs the engine on the installed system backend until the game ends; returns the exit code.
+int runEngine(const EngineOptions& options);
+
+// Drains the message queue and runs one update and render per pass while the window is active
+// (sleeping 10 ms per pass while it is not) until the game stops running or a quit ends it.
+void runMainLoop(Game& game, Window& window);
+
+} // namespace bramble
