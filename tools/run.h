@@ -1,0 +1,30 @@
+#pragma once
+// `bramble run`: the engine on a game folder, in a window or headless.
+
+#include "system/headless/headless_config.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bramble::tool {
+
+struct RunOptions {
+    std::string gameDir;
+    bool headless = false;
+    std::optional<std::int64_t> frames;   // headless: the window is closed at this frame
+    std::optional<int> stepMillis;        // headless: virtual time per frame
+    std::string inputFile;                // headless: input script
+    std::vector<std::string> screenshots; // headless: "FRAME:PNG"
+    std::string userDir;                  // headless: per-user folder
+};
+
+// The headless backend's configuration for the options; throws ContentError for bad options or an
+// input script with errors.
+sys::HeadlessConfig headlessConfig(const RunOptions& options);
+
+// Runs the engine; returns its exit code. Throws ContentError when the engine is not available.
+int runGame(const RunOptions& options);
+
+} // namespace bramble::tool

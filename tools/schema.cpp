@@ -1,0 +1,540 @@
+#include "schema.h"
+
+#include "content/text.h"
+
+#include <bit>
+#include <cmath>
+
+namespace bramble::tool {
+
+namespace {
+
+using K = FieldKind;
+
+// --- Names of int values ---------------------------------------------------------------------
+
+constexpr NamedValue kImageSources[] = {{0, "graphics"}, {1, "localization"}};
+constexpr NamedValue kDevices[] = {{0, "keyboard"}, {1, "mouse"}, {2, "joystick"}};
+constexpr NamedValue kMergeModes[] = {{0, "replace"}, {1, "insertBefore"}, {2, "append"}};
+constexpr NamedValue kAssignOperations[] = {
+    {0, "set"},    {1, "add"},     {2, "subtract"},           {3, "append"},       {4, "multiply"},
+    {5, "divide"}, {6, "percent"}, {7, "multipleTowardZero"}, {8, "nextMultiple"}, {9, "remainder"},
+};
+constexpr NamedValue kComparisons[] = {{0, "equal"},   {1, "notEqual"},    {2, "less"},
+                                       {3, "greater"}, {4, "lessOrEqual"}, {5, "greaterOrEqual"}};
+constexpr NamedValue kCombines[] = {{0, "both"}, {1, "either"}, {2, "elseAlways"}};
+constexpr NamedValue kClearKinds[] = {{0, "all"},         {1, "running"},    {2, "update"},
+                                      {3, "controller"},  {4, "inputReset"}, {5, "registers"},
+                                      {6, "pickedObject"}};
+constexpr NamedValue kSortKeys[] = {{0, "numberValue"}, {1, "numberName"}, {2, "reverse"}};
+constexpr NamedValue kSortOrders[] = {{0, "descending"}, {1, "ascending"}};
+constexpr NamedValue kRemoveSubVarKinds[] = {{0, "named"},        {1, "at"},    {2, "all"}, {3, "withValue"},
+                                             {4, "allWithValue"}, {5, "first"}, {6, "last"}};
+constexpr NamedValue kGetSubVarKinds[] = {
+    {0, "smallestValue"}, {1, "smallestName"}, {2, "first"}, {3, "last"}};
+constexpr NamedValue kVarUnicodeKinds[] = {
+    {0, "add"},           {1, "addFromInput"}, {2, "remove"},     {3, "setTextParameter"},
+    {4, "setButtonText"}, {5, "compareInput"}, {6, "compareText"}};
+constexpr NamedValue kMathKinds[] = {{0, "percentOf"},
+                                     {1, "percentOfUp"},
+                                     {2, "increaseByPercent"},
+                                     {3, "increaseByPercentUp"},
+                                     {4, "asPercentage"},
+                                     {5, "decreaseByPercent"},
+                                     {6, "negate"}};
+constexpr NamedValue kConvertModes[] = {{0, "groupDigits"}};
+
+Field text(const char* name) {
+    return {name, K::Text};
+}
+Field path(const char* name) {
+    return {name, K::Path};
+}
+Field texts(const char* name) {
+    return {name, K::TextList};
+}
+Field integer(const char* name, NamedValues names = {}) {
+    return {name, K::Int, names};
+}
+Field flag(const char* name) {
+    return {name, K::Flag};
+}
+Field actions(const char* name) {
+    return {name, K::ActionList};
+}
+Field list(const char* name, const RecordType& record) {
+    return {name, K::Records, {}, &record};
+}
+
+// Records only other records use.
+const RecordType kBinding{"Binding", {integer("device", kDevices), integer("code")}};
+const RecordType kInputEvent{"InputEvent", {text("name"), list("bindings", kBinding)}};
+const RecordType kHandler{"Handler", {text("event"), integer("merge", kMergeModes), actions("actions")}};
+const RecordType kFrame{
+    "Frame", {integer("index"), integer("left"), integer("right"), integer("top"), integer("bottom")}};
+const RecordType kFontMetrics{"FontMetrics", {integer("spacing"), integer("lineHeight")}};
+
+} // namespace
+
+namespace records {
+const RecordType header{
+    "Header", {{"firstFolder", K::ShortText}, {"secondFolder", K::ShortText}, {"saveFile", K::ShortText}}};
+const RecordType resolution{"Resolution",
+                            {text("name"),
+                             integer("maxWidth"),
+                             integer("maxHeight"),
+                             integer("minWidth"),
+                             integer("minHeight"),
+                             {"scale", K::Float}}};
+const RecordType image{"Image", {text("name"), integer("source", kImageSources)}};
+const RecordType wave{"Wave", {text("name"), flag("releaseWhenUnused")}};
+const RecordType sound{"Sound", {{"waves", K::IntList}}};
+const RecordType font{"Font", {integer("image"), {"metrics", K::PerResolution, {}, &kFontMetrics}}};
+const RecordType inputEvents{"InputEvents", {list("events", kInputEvent)}};
+const RecordType script{"Script", {list("handlers", kHandler)}};
+const RecordType frameTable{"FrameTable", {integer("frameCount"), list("frames", kFrame)}};
+const RecordType localizedImageName{"LocalizedImageName", {integer("image"), text("file")}};
+const RecordType achievement{
+    "Achievement", {integer("threshold"), integer("value"), {"texts", K::FixedTexts, {}, nullptr, 4}}};
+const RecordType leaderboard{"Leaderboard", {{"texts", K::FixedTexts, {}, nullptr, 4}}};
+} // namespace records
+
+namespace {
+
+// Action types by family, as their definitions read them after the type index.
+const ActionType kActionTypes[] = {
+    // Flow control.
+    {6, "Execute", {text("target"), text("source"), texts("call")}},
+    {116, "ExecuteSwitch", {text("target"), text("source"), texts("call"), text("selector")}},
+    {125, "ExecuteWait", {text("target"), text("source"), text("delay"), flag("blocking"), texts("call")}},
+    {144, "ExecuteList", {texts("objects"), texts("call")}},
+    {124, "For", {path("count"), actions("body")}},
+    {33,
+     "IfVar",
+     {path("left"), integer("comparison", kComparisons), text("right"), actions("then"), actions("else")}},
+    {126,
+     "IfVars",
+     {path("left1"), integer("comparison1", kComparisons), text("right1"), integer("combine", kCombines),
+      path("left2"), integer("comparison2", kComparisons), text("right2"), actions("then"), actions("else")}},
+    {5, "Wait", {path("duration")}},
+    {96, "WaitFrame", {}},
+    {61, "WaitVar", {text("variable"), text("expected")}},
+    {42, "Return", {}},
+    {48, "Clear", {integer("kind", kClearKinds)}},
+    // Variables.
+    {32, "SetVar", {path("target"), integer("operation", kAssignOperations), path("source")}},
+    {31, "AddVar", {text("name"), text("value")}},
+    {84, "RemoveVar", {text("name")}},
+    {101, "CopyVar", {text("destination"), path("source")}},
+    {102, "SortVar", {text("variable"), integer("key", kSortKeys), integer("order", kSortOrders)}},
+    {73, "AddSubVar", {path("parent"), texts("pairs")}},
+    {120, "AddSubVarBuffer", {integer("reference"), path("parent"), text("name"), text("value")}},
+    {16, "RemoveSubVar", {path("parent"), integer("kind", kRemoveSubVarKinds), text("text")}},
+    {3, "GetVar", {integer("reference"), path("variable")}},
+    {123, "GetVarName", {path("target"), path("variable")}},
+    {122, "GetVarObject", {integer("reference"), path("object"), text("variable")}},
+    {65, "GetSubVar", {integer("reference"), integer("kind", kGetSubVarKinds), path("parent")}},
+    {70, "GetSubVarAt", {integer("reference"), path("parent"), path("position")}},
+    {66, "GetSubVarCount", {integer("register"), path("parent")}},
+    {129, "ExistSubVar", {integer("register"), path("parent"), text("name")}},
+    {8, "ForeachSubVar", {integer("reference"), path("parent"), actions("body")}},
+    {119, "RandomSubVar", {integer("reference"), path("parent"), text("exclude"), integer("compareValues")}},
+    {138, "VarUnicode", {integer("kind", kVarUnicodeKinds), texts("texts")}},
+    {121, "Math", {text("target"), integer("kind", kMathKinds), texts("operands")}},
+    {135, "Convert", {text("target"), integer("mode", kConvertModes), path("source")}},
+    {109, "Random", {path("target"), path("minimum"), path("maximum")}},
+    {118, "RandomEnum", {text("target"), texts("options"), flag("different")}},
+    {58, "GenUnique", {text("target")}},
+};
+
+// Action lists nest; content that nests deeper than this is damaged (the engine refuses it too).
+constexpr int kMaxNesting = 64;
+thread_local int nesting = 0;
+
+struct Nested {
+    Nested() {
+        if (++nesting > kMaxNesting) {
+            nesting = 0;
+            throw ContentError("action lists nested deeper than " + std::to_string(kMaxNesting));
+        }
+    }
+    ~Nested() {
+        if (nesting > 0) --nesting;
+    }
+};
+
+// --- Values --------------------------------------------------------------------------------------
+
+std::string fieldWhere(const char* type, const Field& field) {
+    return std::string(type) + "." + field.name;
+}
+
+std::int32_t intValue(const Json& v, const Field& field, const char* type) {
+    if (v.is_null()) return 0;
+    if (v.is_number_integer()) {
+        const auto n = v.get<std::int64_t>();
+        if (n < INT32_MIN || n > UINT32_MAX) throw ContentError(fieldWhere(type, field) + ": out of range");
+        return static_cast<std::int32_t>(n);
+    }
+    if (v.is_string()) {
+        for (const NamedValue& named : field.names)
+            if (v.get<std::string>() == named.name) return named.value;
+        std::string known;
+        for (const NamedValue& named : field.names)
+            known += std::string(known.empty() ? "" : ", ") + named.name;
+        throw ContentError(fieldWhere(type, field) + ": unknown name \"" + v.get<std::string>() + "\"" +
+                           (known.empty() ? "" : " (one of " + known + ")"));
+    }
+    throw ContentError(fieldWhere(type, field) + ": expected a number");
+}
+
+Json namedInt(std::int32_t value, const Field& field) {
+    for (const NamedValue& named : field.names)
+        if (named.value == value) return named.name;
+    return value;
+}
+
+std::string textValue(const Json& v, const std::string& where) {
+    if (v.is_null()) return {};
+    if (!v.is_string()) throw ContentError(where + ": expected a text");
+    return utf8ToContent(v.get<std::string>());
+}
+
+std::vector<std::string> textsValue(const Json& v, const std::string& where, bool oneAsString) {
+    std::vector<std::string> out;
+    if (v.is_null()) return out;
+    if (oneAsString && v.is_string()) return {utf8ToContent(v.get<std::string>())};
+    if (!v.is_array()) throw ContentError(where + ": expected a list of texts");
+    for (const Json& item : v) out.push_back(textValue(item, where));
+    return out;
+}
+
+// Floats that JSON cannot carry (infinities, NaNs) travel as their bits.
+Json floatJson(float f) {
+    if (std::isfinite(f)) return static_cast<double>(f);
+    return Json{{"floatBits", std::bit_cast<std::uint32_t>(f)}};
+}
+
+float floatValue(const Json& v, const std::string& where) {
+    if (v.is_null()) return 0.0f;
+    if (v.is_number()) return v.get<float>();
+    if (v.is_object() && v.contains("floatBits"))
+        return std::bit_cast<float>(v["floatBits"].get<std::uint32_t>());
+    throw ContentError(where + ": expected a number");
+}
+
+const Json& member(const Json& object, const char* name) {
+    static const Json kNull;
+    if (!object.is_object()) return kNull;
+    auto it = object.find(name);
+    return it == object.end() ? kNull : *it;
+}
+
+void encodeFields(const char* type, std::span<const Field> fields, const Json& value, ByteWriter& out,
+                  const CodecContext& context);
+Json decodeFields(std::span<const Field> fields, ByteReader& in, const CodecContext& context);
+
+void encodeField(const char* type, const Field& field, const Json& v, ByteWriter& out,
+                 const CodecContext& context) {
+    const std::string where = fieldWhere(type, field);
+    switch (field.kind) {
+    case K::Text:
+        out.text(textValue(v, where));
+        break;
+    case K::ShortText:
+        out.shortText(textValue(v, where));
+        break;
+    case K::Path:
+    case K::TextList: {
+        const auto items = textsValue(v, where, field.kind == K::Path);
+        out.i32(static_cast<std::int32_t>(items.size()));
+        for (const std::string& item : items) out.text(item);
+        break;
+    }
+    case K::FixedTexts: {
+        const auto items = textsValue(v, where, false);
+        if (items.size() > static_cast<std::size_t>(field.fixedCount))
+            throw ContentError(where + ": at most " + std::to_string(field.fixedCount) + " texts");
+        for (int i = 0; i < field.fixedCount; ++i)
+            out.text(static_cast<std::size_t>(i) < items.size() ? items[i] : std::string());
+        break;
+    }
+    case K::Int:
+        out.i32(intValue(v, field, type));
+        break;
+    case K::Flag:
+        // Flags other than 0 and 1 keep their byte.
+        out.u8(v.is_boolean() ? (v.get<bool>() ? 1 : 0)
+                              : static_cast<std::uint8_t>(intValue(v, field, type)));
+        break;
+    case K::Byte:
+        out.u8(static_cast<std::uint8_t>(intValue(v, field, type)));
+        break;
+    case K::Float:
+        out.f32(floatValue(v, where));
+        break;
+    case K::IntList: {
+        if (!v.is_null() && !v.is_array()) throw ContentError(where + ": expected a list of numbers");
+        out.i32(v.is_null() ? 0 : static_cast<std::int32_t>(v.size()));
+        if (v.is_array())
+            for (const Json& item : v) out.i32(intValue(item, field, type));
+        break;
+    }
+    case K::ActionList: {
+        if (!v.is_null() && !v.is_array()) throw ContentError(where + ": expected a list of actions");
+        const Nested nested;
+        out.i32(v.is_null() ? 0 : static_cast<std::int32_t>(v.size()));
+        if (v.is_array())
+            for (const Json& item : v) encodeAction(item, out, context);
+        break;
+    }
+    case K::Records: {
+        if (!v.is_null() && !v.is_array()) throw ContentError(where + ": expected a list");
+        out.i32(v.is_null() ? 0 : static_cast<std::int32_t>(v.size()));
+        if (v.is_array())
+            for (const Json& item : v) encodeRecord(*field.record, item, out, context);
+        break;
+    }
+    case K::PerResolution: {
+        if (!v.is_array() || v.size() != static_cast<std::size_t>(context.resolutionCount))
+            throw ContentError(where + ": expected one entry per resolution (" +
+                               std::to_string(context.resolutionCount) + ")");
+        for (const Json& item : v) encodeRecord(*field.record, item, out, context);
+        break;
+    }
+    }
+}
+
+Json decodeField(const Field& field, ByteReader& in, const CodecContext& context) {
+    switch (field.kind) {
+    case K::Text:
+        return contentToUtf8(in.text());
+    case K::ShortText:
+        return contentToUtf8(in.shortText());
+    case K::Path:
+    case K::TextList: {
+        const std::int32_t n = in.count(1);
+        Json items = Json::array();
+        for (std::int32_t i = 0; i < n; ++i) items.push_back(contentToUtf8(in.text()));
+        if (field.kind == K::Path && n == 1) return items[0];
+        return items;
+    }
+    case K::FixedTexts: {
+        Json items = Json::array();
+        for (int i = 0; i < field.fixedCount; ++i) items.push_back(contentToUtf8(in.text()));
+        return items;
+    }
+    case K::Int:
+        return namedInt(in.i32(), field);
+    case K::Flag: {
+        const std::uint8_t b = in.u8();
+        return b <= 1 ? Json(b == 1) : Json(b);
+    }
+    case K::Byte:
+        return in.u8();
+    case K::Float:
+        return floatJson(in.f32());
+    case K::IntList: {
+        const std::int32_t n = in.count(4);
+        Json items = Json::array();
+        for (std::int32_t i = 0; i < n; ++i) items.push_back(in.i32());
+        return items;
+    }
+    case K::ActionList: {
+        const Nested nested;
+        // A count of 0 or less is an empty list to the engine; only 0 is written back.
+        const std::int32_t claimed = in.i32();
+        if (claimed > 0 && static_cast<std::size_t>(claimed) > in.left() / 4)
+            in.fail("an action count of " + std::to_string(claimed) + " exceeds the bytes left");
+        if (claimed < 0) in.fail("a negative action count");
+        Json items = Json::array();
+        for (std::int32_t i = 0; i < claimed; ++i) {
+            const ByteReader::Scope scope(in, std::string(field.name) + " action " + std::to_string(i));
+            items.push_back(decodeAction(in, context));
+        }
+        return items;
+    }
+    case K::Records: {
+        const std::int32_t n = in.count(1);
+        Json items = Json::array();
+        for (std::int32_t i = 0; i < n; ++i) {
+            const ByteReader::Scope scope(in, std::string(field.record->name) + " " + std::to_string(i));
+            items.push_back(decodeRecord(*field.record, in, context));
+        }
+        return items;
+    }
+    case K::PerResolution: {
+        Json items = Json::array();
+        for (int i = 0; i < context.resolutionCount; ++i)
+            items.push_back(decodeRecord(*field.record, in, context));
+        return items;
+    }
+    }
+    return nullptr;
+}
+
+void encodeFields(const char* type, std::span<const Field> fields, const Json& value, ByteWriter& out,
+                  const CodecContext& context) {
+    if (!value.is_null() && !value.is_object())
+        throw ContentError(std::string(type) + ": expected an object");
+    for (const Field& field : fields) encodeField(type, field, member(value, field.name), out, context);
+}
+
+Json decodeFields(std::span<const Field> fields, ByteReader& in, const CodecContext& context) {
+    Json out = Json::object();
+    for (const Field& field : fields) {
+        const ByteReader::Scope scope(in, field.name);
+        out[field.name] = decodeField(field, in, context);
+    }
+    return out;
+}
+
+Json sampleField(const Field& field, const CodecContext& context, int depth);
+
+Json sampleFields(std::span<const Field> fields, const CodecContext& context, int depth) {
+    Json out = Json::object();
+    for (const Field& field : fields) out[field.name] = sampleField(field, context, depth);
+    return out;
+}
+
+// Values unlike a default so that a misplaced field shows: non-empty texts, several parts,
+// negative numbers, the last name of a table.
+Json sampleField(const Field& field, const CodecContext& context, int depth) {
+    switch (field.kind) {
+    case K::Text:
+        return std::string("%") + field.name;
+    case K::ShortText:
+        return field.name;
+    case K::Path:
+    case K::TextList:
+        return Json::array({std::string("$") + field.name, "b0", ""});
+    case K::FixedTexts: {
+        Json items = Json::array();
+        for (int i = 0; i < field.fixedCount; ++i) items.push_back(field.name + std::to_string(i));
+        return items;
+    }
+    case K::Int:
+        return field.names.empty() ? Json(-7) : Json(field.names.back().name);
+    case K::Flag:
+        return true;
+    case K::Byte:
+        return 3;
+    case K::Float:
+        return -2.5;
+    case K::IntList:
+        return Json::array({4, -1, 9});
+    case K::ActionList:
+        // A nested list holds an action with fields and one without, once.
+        return depth > 1
+                   ? Json::array()
+                   : Json::array(
+                         {Json{{"action", "SetVar"}, {"target", "%x"}, {"operation", "add"}, {"source", "1"}},
+                          Json{{"action", "Return"}}});
+    case K::Records:
+        return Json::array({sampleFields(field.record->fields, context, depth + 1),
+                            sampleFields(field.record->fields, context, depth + 1)});
+    case K::PerResolution: {
+        Json items = Json::array();
+        for (int i = 0; i < context.resolutionCount; ++i)
+            items.push_back(sampleFields(field.record->fields, context, depth + 1));
+        return items;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::span<const ActionType> actionTypes() {
+    return kActionTypes;
+}
+
+const ActionType* findActionType(std::int32_t index) {
+    for (const ActionType& type : kActionTypes)
+        if (type.index == index) return &type;
+    return nullptr;
+}
+
+const ActionType* findActionType(std::string_view name) {
+    for (const ActionType& type : kActionTypes)
+        if (name == type.name) return &type;
+    return nullptr;
+}
+
+void encodeRecord(const RecordType& type, const Json& value, ByteWriter& out, const CodecContext& context) {
+    encodeFields(type.name, type.fields, value, out, context);
+}
+
+Json decodeRecord(const RecordType& type, ByteReader& in, const CodecContext& context) {
+    return decodeFields(type.fields, in, context);
+}
+
+void encodeAction(const Json& action, ByteWriter& out, const CodecContext& context) {
+    const Json& kind = member(action, "action");
+    const ActionType* type = nullptr;
+    std::int32_t index = 0;
+    if (kind.is_string()) {
+        type = findActionType(kind.get<std::string>());
+        if (!type) throw ContentError("unknown action type \"" + kind.get<std::string>() + "\"");
+        index = type->index;
+    } else if (kind.is_number_integer()) {
+        index = kind.get<std::int32_t>();
+        type = findActionType(index);
+    } else {
+        throw ContentError("an action needs \"action\": its type name or index");
+    }
+    out.i32(index);
+    if (action.contains("hex")) {
+        out.raw(fromHex(action["hex"].get<std::string>()));
+        return;
+    }
+    if (!type)
+        throw ContentError("action type " + std::to_string(index) +
+                           " is not described: give its \"hex\" bytes");
+    for (const auto& [key, unused] : action.items()) {
+        bool known = key == "action";
+        for (const Field& field : type->fields) known = known || key == field.name;
+        if (!known) throw ContentError(std::string(type->name) + " has no field \"" + key + "\"");
+    }
+    encodeFields(type->name, type->fields, action, out, context);
+}
+
+Json decodeAction(ByteReader& in, const CodecContext& context) {
+    const std::size_t start = in.position();
+    const std::int32_t index = in.i32();
+    const ActionType* type = findActionType(index);
+    if (!type) {
+        // The field layout is unknown, so nothing after it can be found.
+        in.fail("action type " + std::to_string(index) + " at offset " + std::to_string(start) +
+                " is not described yet");
+    }
+    Json out = Json::object();
+    out["action"] = type->name;
+    out.update(decodeFields(type->fields, in, context));
+    return out;
+}
+
+Bytes encodeRecordBytes(const RecordType& type, const Json& value, const CodecContext& context) {
+    ByteWriter out;
+    encodeRecord(type, value, out, context);
+    return std::move(out.out);
+}
+
+Json decodeRecordBytes(const RecordType& type, ByteReader in, const CodecContext& context) {
+    Json value = decodeRecord(type, in, context);
+    if (!in.atEnd()) in.fail(std::to_string(in.left()) + " bytes after the " + type.name + " record");
+    return value;
+}
+
+Json sampleRecord(const RecordType& type, const CodecContext& context) {
+    return sampleFields(type.fields, context, 0);
+}
+
+Json sampleAction(const ActionType& type) {
+    Json out = Json::object();
+    out["action"] = type.name;
+    out.update(sampleFields(type.fields, CodecContext{}, 0));
+    return out;
+}
+
+} // namespace bramble::tool

@@ -1,0 +1,94 @@
+#pragma once
+// The one description of every record and action type the tool reads and writes: each type is a
+// list of named fields with their encodings, and one generic codec turns a project's JSON into
+// the content's bytes and back. A new action type or record kind is one entry in schema.cpp.
+
+#include "byte_io.h"
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace bramble::tool {
+
+using Json = nlohmann::ordered_json;
+
+// A value of an int field that has a name in project files (both are accepted when packing).
+struct NamedValue {
+    std::int32_t value;
+    const char* name;
+};
+using NamedValues = std::span<const NamedValue>;
+
+struct RecordType;
+
+enum class FieldKind {
+    Text,          // length-prefixed 8-bit text
+    ShortText,     // one length byte, then the text
+    Path,          // count, then texts (a variable path or operand); one part may be written as a string
+    TextList,      // count, then texts (arguments, options, pairs)
+    FixedTexts,    // `fixedCount` texts, no count
+    Int,           // int32, by name where `names` has one
+    Flag,          // one byte, true or false
+    Byte,          // one byte, a number
+    Float,         // IEEE single
+    IntList,       // count, then int32s
+    ActionList,    // count, then action records
+    Records,       // count, then `record`s
+    PerResolution, // one `record` per resolution of the game, no count
+};
+
+struct Field {
+    const char* name;
+    FieldKind kind;
+    NamedValues names = {};
+    const RecordType* record = nullptr;
+    int fixedCount = 0;
+};
+
+struct RecordType {
+    const char* name;
+    std::vector<Field> fields;
+};
+
+struct ActionType {
+    std::int32_t index;
+    const char* name; // the definition class is "ActionData" + name
+    std::vector<Field> fields;
+};
+
+// What a record's encoding depends on beyond its own bytes.
+struct CodecContext {
+    int resolutionCount = 1;
+};
+
+// --- The description ---------------------------------------------------------------------------
+namespace records {
+extern const RecordType header, resolution, image, wave, sound, font, inputEvents, script, frameTable,
+    localizedImageName, achievement, leaderboard;
+}
+std::span<const ActionType> actionTypes();
+const ActionType* findActionType(std::int32_t index);
+const ActionType* findActionType(std::string_view name);
+
+// --- The codec ---------------------------------------------------------------------------------
+// Missing fields are written as empty texts, zeros and empty lists.
+void encodeRecord(const RecordType& type, const Json& value, ByteWriter& out, const CodecContext& context);
+Json decodeRecord(const RecordType& type, ByteReader& in, const CodecContext& context);
+// One action record: {"action": name or index, fields...}. An action whose type is not described
+// yet may be written with its field bytes as {"action": index, "hex": "..."}.
+void encodeAction(const Json& action, ByteWriter& out, const CodecContext& context);
+Json decodeAction(ByteReader& in, const CodecContext& context);
+
+Bytes encodeRecordBytes(const RecordType& type, const Json& value, const CodecContext& context);
+// Decodes a whole payload; bytes left over are damage.
+Json decodeRecordBytes(const RecordType& type, ByteReader in, const CodecContext& context);
+
+// A value for every field of a type (names used where there are some): the sample the engine's
+// own readers are checked against.
+Json sampleRecord(const RecordType& type, const CodecContext& context);
+Json sampleAction(const ActionType& type);
+
+} // namespace bramble::tool
