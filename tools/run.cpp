@@ -12,6 +12,7 @@
 #endif
 
 #include <charconv>
+#include <filesystem>
 
 namespace bramble::tool {
 
@@ -65,6 +66,8 @@ int runGame(const RunOptions& options) {
     EngineOptions engine;
     engine.contentRoot = root;
     engine.allowSecondInstance = true;
+    // The engine makes only its own two folders inside the per-user folder.
+    if (!options.userDir.empty()) std::filesystem::create_directories(options.userDir);
     sys::ScopedBackend backend(options.headless ? sys::makeHeadlessBackend(headlessConfig(options))
                                                 : sys::makeSdlBackend());
     return runEngine(engine);

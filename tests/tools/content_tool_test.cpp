@@ -326,6 +326,20 @@ TEST_F(EngineReaders, EngineFactoryReadsEveryDescribedActionToItsLastByte) {
         EXPECT_FALSE(stream.truncated()) << type.name;
     }
 }
+
+// The handler structure of a script definition, read by the engine's own definition reader.
+TEST_F(EngineReaders, EngineReadsScriptDefinitionsToTheirLastByte) {
+    const Json script = Json::parse(R"({"handlers": [{"event": "onInit", "merge": "append"},
+                                                     {"event": "onClick", "merge": "insertBefore", "actions": []}]})");
+    writeFiles({{"script.bin", encodeRecordBytes(records::script, script, CodecContext{})}}, temp.path());
+    FileStream stream(temp.file("script.bin"), "rb");
+    const ScriptData definition(stream);
+    EXPECT_EQ(stream.bytesLeft(), 0);
+    ASSERT_EQ(definition.handlers.size(), 2u);
+    EXPECT_EQ(definition.handlers[1]->eventName, "onClick");
+    EXPECT_EQ(definition.handlers[0]->mergeMode, 2);
+    EXPECT_EQ(definition.handlers[1]->mergeMode, 1);
+}
 #endif
 
 } // namespace

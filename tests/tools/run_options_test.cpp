@@ -1,0 +1,54 @@
+// `bramble run`: the headless configuration built from the command line.
+#include "byte_io.h"
+#include "run.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+using namespace bramble;
+using namespace bramble::tool;
+
+TEST(RunOptions, HeadlessOptionsBecomeTheBackendConfiguration) {
+    test::TempFolder temp;
+    const std::string text = "# pressed at frame 3\n3 key down 0x25\n";
+    const std::string input = temp.write("input.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+    RunOptions options;
+    options.headless = true;
+    options.frames = 40;
+    options.stepMillis = 20;
+    options.inputFile = input;
+    options.screenshots = {"10:a.png", "12:shots/b.png"};
+    options.userDir = temp.file("user");
+
+    const sys::HeadlessConfig config = headlessConfig(options);
+    EXPECT_EQ(config.frameStepMicros, 20000);
+    EXPECT_EQ(config.userDataFolder, temp.file("user") + "/");
+    // The scripted input comes first; the window closes at the last frame.
+    ASSERT_EQ(config.input.size(), 2u);
+    EXPECT_EQ(config.input[0], sys::input::keyDown(3, 0x25));
+    EXPECT_EQ(config.input[1], sys::input::simple(40, sys::InputEventKind::Close));
+    ASSERT_EQ(config.screenshots.size(), 2u);
+    EXPECT_EQ(config.screenshots[1].frame, 12);
+    EXPECT_EQ(config.screenshots[1].path, "shots/b.png");
+}
+
+TEST(RunOptions, BadOptionsAreRefused) {
+    test::TempFolder temp;
+    const std::string text = "3 key sideways 0x25\n";
+    const std::string badInput = temp.write("bad.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+    auto headless = [](auto change) {
+        RunOptions options;
+        options.headless = true;
+        change(options);
+        return options;
+    };
+    const RunOptions bad[] = {
+        headless([](RunOptions& o) { o.screenshots = {"x:a.png"}; }),
+        headless([](RunOptions& o) { o.screenshots = {"5:"}; }),
+        headless([&](RunOptions& o) { o.inputFile = badInput; }),
+    };
+    for (const RunOptions& options : bad) EXPECT_THROW(headlessConfig(options), ContentError);
+    RunOptions windowed;
+    windowed.frames = 10;
+    EXPECT_THROW(runGame(windowed), ContentError);
+}
