@@ -2,6 +2,8 @@
 
 #include "app/console.h"
 #include "content/file_stream.h"
+#include "script/actions_flow.h"
+#include "script/actions_variables.h"
 
 #include <algorithm>
 #include <array>
@@ -245,7 +247,10 @@ constexpr ActionTypeInfo kActionTypes[] = {
 
 // Each built family registers its types here, one line per family:
 //     registerFlowActions(factory);
-void registerFamilies(ActionFactory& /*factory*/) {}
+void registerFamilies(ActionFactory& factory) {
+    registerFlowActions(factory);
+    registerVariableActions(factory);
+}
 
 const ActionFactory*& factoryInUse() {
     static const ActionFactory* factory = nullptr;

@@ -20,6 +20,11 @@ Script* gameScript() {
     return singletons().game;
 }
 
+ObjectFinder& objectFinder() {
+    static ObjectFinder finder = nullptr;
+    return finder;
+}
+
 } // namespace
 
 VarList* scopeList(char scope, Script* self, Script* other) {
@@ -118,6 +123,15 @@ void removeVariable(Var* var, Script* owner) {
     if (!list) return;
     auto it = std::find_if(list->begin(), list->end(), [var](const auto& v) { return v.get() == var; });
     if (it != list->end()) list->erase(it);
+}
+
+void setObjectFinder(ObjectFinder finder) {
+    objectFinder() = finder;
+}
+
+Script* findObject(std::int32_t levelIndex) {
+    const ObjectFinder finder = objectFinder();
+    return finder ? finder(levelIndex) : nullptr;
 }
 
 } // namespace bramble

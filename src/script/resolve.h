@@ -51,4 +51,12 @@ void addVariable(std::unique_ptr<Var> var, Script* self);
 // and destroys it; nothing when it is not in that list.
 void removeVariable(Var* var, Script* owner);
 
+// --- Objects -------------------------------------------------------------------------------------
+// Objects belong to the world, which installs its lookup here once levels exist: the object of the
+// current level with this level index, or none. Until then no object is found, so actions that
+// address an object do nothing.
+using ObjectFinder = Script* (*)(std::int32_t levelIndex);
+void setObjectFinder(ObjectFinder finder);
+Script* findObject(std::int32_t levelIndex);
+
 } // namespace bramble

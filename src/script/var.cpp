@@ -58,6 +58,12 @@ std::string combineNumbers(std::int32_t m, std::int32_t p, AssignOperation opera
     }
 }
 
+// Every live watch; few exist at a time (one per running loop or variable wait).
+std::vector<VarWatch*>& watches() {
+    static std::vector<VarWatch*> list;
+    return list;
+}
+
 } // namespace
 
 std::string combineText(std::string_view current, std::string_view op, std::int32_t operation,
@@ -82,6 +88,23 @@ Var::Var(std::string_view name, std::string_view value)
 Var::~Var() {
     for (Var*& ref : registers().references)
         if (ref == this) ref = nullptr;
+    for (VarWatch* watch : watches())
+        if (watch->var_ == this) watch->var_ = nullptr;
+}
+
+VarWatch::VarWatch(Var* var) : var_(var) {
+    watches().push_back(this);
+}
+
+VarWatch::~VarWatch() {
+    auto& list = watches();
+    // Watches are nearly always destroyed in the reverse order of their creation.
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (*it == this) {
+            list.erase(std::next(it).base());
+            break;
+        }
+    }
 }
 
 void Var::setName(std::string_view name) {

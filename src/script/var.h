@@ -98,6 +98,24 @@ private:
     VarList children_;
 };
 
+// A pointer to a variable that turns to none when the variable is destroyed, for actions that hold
+// on to a variable while other actions run (a loop over children, a wait on a value).
+class VarWatch {
+public:
+    explicit VarWatch(Var* var = nullptr);
+    ~VarWatch();
+    VarWatch(const VarWatch&) = delete;
+    VarWatch& operator=(const VarWatch&) = delete;
+
+    Var* get() const { return var_; }
+    void set(Var* var) { var_ = var; }
+    explicit operator bool() const { return var_ != nullptr; }
+
+private:
+    friend class Var;
+    Var* var_;
+};
+
 // --- Stream records ------------------------------------------------------------------------------
 // Variable record: name and value as short strings (scrambled in profile files, plain in the script
 // state record), the child count, then the children's records.
