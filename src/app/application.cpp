@@ -4,6 +4,7 @@
 #include "app/engine.h"
 #include "app/game.h"
 #include "content/data.h"
+#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "system/os.h"
@@ -58,6 +59,8 @@ int runEngine(const EngineOptions& options) {
     s.console = console.get();
     auto data = std::make_unique<Data>(options.contentRoot);
     s.data = data.get();
+    auto audio = std::make_unique<Audio>();
+    s.audio = audio.get();
     auto game = std::make_unique<Game>();
     s.game = game.get();
     auto window = std::make_unique<Window>();
@@ -71,6 +74,7 @@ int runEngine(const EngineOptions& options) {
     data->initialise();
     game->start();
     window->initialise();
+    audio->initialise();
     input->initialise();
     runMainLoop(*game, *window);
 
@@ -81,6 +85,8 @@ int runEngine(const EngineOptions& options) {
     // The game's destruction fires "onClose" while data (and audio) still exist.
     game.reset();
     s.game = nullptr;
+    s.audio = nullptr;
+    audio.reset();
     s.data = nullptr;
     data.reset();
     s.console = nullptr;

@@ -5,6 +5,7 @@
 #include "content/data.h"
 #include "content/file_stream.h"
 #include "content/text.h"
+#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "system/os.h"
@@ -101,7 +102,7 @@ void Game::update() {
     runRunningActions();
     runUpdateActions();
     // Cursor: cursor().update() goes here.
-    // Audio: audio().update() goes here (music fade, reclaiming finished sounds).
+    if (s.audio) audio().update();
 }
 
 void Game::render() {

@@ -2,6 +2,7 @@
 
 #include "app/console.h"
 #include "content/file_stream.h"
+#include "platform/actions_audio.h"
 #include "script/actions_flow.h"
 #include "script/actions_variables.h"
 
@@ -250,6 +251,7 @@ constexpr ActionTypeInfo kActionTypes[] = {
 void registerFamilies(ActionFactory& factory) {
     registerFlowActions(factory);
     registerVariableActions(factory);
+    registerAudioActions(factory);
 }
 
 const ActionFactory*& factoryInUse() {
