@@ -6,9 +6,4 @@ cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAMBLE_TESTS=OFF
 cmake --build build/release -j "$(nproc)"
-if [ -n "$DISPLAY" ] || [ -n "$WAYLAND_DISPLAY" ]; then
-  exec build/release/BrambleEngine
-else
-  echo "No display: running headless."
-  exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build/release/BrambleEngine --frames 300
-fi
+exec sh scripts/run-sample.sh build/release/tools/bramble build/release
