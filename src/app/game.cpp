@@ -6,6 +6,7 @@
 #include "content/file_stream.h"
 #include "content/text.h"
 #include "platform/audio.h"
+#include "platform/font.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "system/os.h"
@@ -112,7 +113,12 @@ void Game::render() {
         w->clearAndBegin();
     }
     for (const ActionPtr& action : updateActions) action->render();
-    // Console: the overlay draws here once fonts can draw text.
+    // Console: the watch lines over the screens, under the bars and the cursor.
+    if (w && singletons().console)
+        console().draw(w->halfViewWidth(), w->halfViewHeight(),
+                       [](const Font& font, const std::string& text, float x, float y, const Colour& colour) {
+                           font.drawText8(x, y, text, colour);
+                       });
     if (w) {
         w->drawBars();
         // Cursor: cursor().draw() goes here.

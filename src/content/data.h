@@ -6,6 +6,7 @@
 // the log and save paths, the digit separators and the quarter-circle trigonometric tables.
 
 #include "content/records.h"
+#include "script/var.h"
 #include "script/var_unicode.h"
 
 #include <array>
@@ -139,9 +140,10 @@ public:
     std::uint8_t achievementSwitchA = 0;
     std::uint8_t achievementSwitchB = 0;
     std::uint8_t achievementReserved = 0;
-    // The achievement state variables chosen by the game-control action (none until then).
-    Var* achievementState = nullptr;
-    Var* achievementStateSecond = nullptr;
+    // The achievement state variables chosen by the game-control action (none until then, and
+    // none again once the variable is destroyed).
+    VarWatch achievementState;
+    VarWatch achievementStateSecond;
 
     // sin and cos of i × (π/2)/119 for i = 0..119; the last entry is π/2.
     std::array<float, 120> sine{};

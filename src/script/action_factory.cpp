@@ -3,7 +3,13 @@
 #include "app/console.h"
 #include "content/file_stream.h"
 #include "platform/actions_audio.h"
+#include "platform/actions_input.h"
+#include "platform/actions_window.h"
+#include "script/actions_achievements.h"
 #include "script/actions_flow.h"
+#include "script/actions_game.h"
+#include "script/actions_logging.h"
+#include "script/actions_save.h"
 #include "script/actions_variables.h"
 
 #include <algorithm>
@@ -252,6 +258,12 @@ void registerFamilies(ActionFactory& factory) {
     registerFlowActions(factory);
     registerVariableActions(factory);
     registerAudioActions(factory);
+    registerLoggingActions(factory);
+    registerGameActions(factory);
+    registerSaveActions(factory);
+    registerAchievementActions(factory);
+    registerWindowActions(factory);
+    registerInputActions(factory);
 }
 
 const ActionFactory*& factoryInUse() {

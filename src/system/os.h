@@ -50,6 +50,10 @@ public:
     // Creates one folder; true when it exists afterwards (an existing folder is fine).
     virtual bool createFolder(const std::string& path) = 0;
     virtual bool deleteFile(const std::string& path) = 0;
+    // Writes what is cached of a file (or a folder's entries) through to the disk; true once it is
+    // there. Saves call it before they replace the previous file. A system with no cache of its own
+    // has nothing to do.
+    virtual bool syncFile(const std::string& path) { return !path.empty(); }
 
     // --- User and other programs -------------------------------------------------------------
     // The user interface language as a lowercase ISO 639-1 code ("pl", "de"), "" when unknown.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <pthread.h>
 #include <pwd.h>
@@ -197,6 +198,14 @@ bool LinuxOs::createFolder(const std::string& path) {
 bool LinuxOs::deleteFile(const std::string& path) {
     if (path.empty()) return false;
     return ::unlink(toSlashes(path).c_str()) == 0;
+}
+
+bool LinuxOs::syncFile(const std::string& path) {
+    if (path.empty()) return false;
+    const int fd = ::open(toSlashes(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
 }
 
 std::string LinuxOs::uiLanguage() {

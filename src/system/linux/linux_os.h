@@ -29,6 +29,8 @@ public:
     std::string userDataFolder() override;
     bool createFolder(const std::string& path) override;
     bool deleteFile(const std::string& path) override;
+    // fsync on the file or folder.
+    bool syncFile(const std::string& path) override;
 
     // From the first non-empty of LC_ALL, LC_MESSAGES and LANG.
     std::string uiLanguage() override;
