@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the engine builds with, only those missing.
 set -e
-pkgs="cmake ninja-build g++ pkg-config ccache
+pkgs="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
   libsdl2-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libfaad-dev
   libogg-dev libtheora-dev libvorbis-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev"
