@@ -110,6 +110,8 @@ void Image::decode() {
         decodeFromArchive();
     else
         decodeLooseFiles();
+    // A picture that decoded has a size; anything else (missing, cut short, refused) is told once.
+    if (width == 0) log("Can't decode image %s", name.c_str());
     // Marked even when the picture could not be decoded: loading is not tried again every frame.
     textureLoaded = true;
     resyncGameClock();
@@ -210,6 +212,8 @@ void Image::loadFromFile(const std::string& path) {
         frames.assign(1, UV{0.0f, static_cast<float>(texels->width) / static_cast<float>(width),
                             static_cast<float>(texels->height) / static_cast<float>(height), 0.0f});
         createDeviceObjects(padded);
+    } else {
+        log("Can't decode image %s", name.c_str());
     }
     resyncGameClock();
 }
