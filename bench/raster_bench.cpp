@@ -1,9 +1,17 @@
-// Baseline of the reference rasteriser: sprite-sized quads drawn 1:1 from an atlas, the engine's
-// everyday load. Reports the time per drawn pixel.
+// The software rasteriser on the engine's loads, reference path against fast paths, reported as the
+// time per drawn pixel at 1024 × 768:
+// - sprites: 2000 quads of 64 × 64 texels from a 256 × 256 atlas drawn 1:1, bilinear, blended;
+// - rotated: the same quads, each at its own angle and scaled 1.5;
+// - layers: four full-screen layers tiled 1:1 from the atlas, blended over each other.
+// For scale, the same scenes go through SDL2's own software renderer (SDL_RenderGeometry), with its
+// straight-alpha blending and its own filtering: the same work, not the same picture.
 #include "system/soft/soft_device.h"
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -11,10 +19,89 @@ namespace {
 using namespace bramble::sys;
 
 constexpr int targetWidth = 1024, targetHeight = 768, atlasSide = 256, quadSide = 64, quadCount = 2000;
+// Colour (1, 1, 1, 0.8), premultiplied.
+constexpr std::uint32_t spriteColour = 0xcccccccc;
 
-void drawSpriteQuads(benchmark::State& state) {
+enum Scene { sprites, rotated, layers };
+
+struct Drawn {
+    std::vector<VertexColourTex> vertices; // four per quad, in the sprite code's strip order
+    double pixels = 0;
+};
+
+Drawn makeScene(Scene scene) {
+    Drawn out;
+    std::mt19937 random(1234);
+    const auto quadAt = [&](double cx, double cy, double half, double angle, float u0, float u1, float vTop,
+                            float vBottom) {
+        const double cs = std::cos(angle), sn = std::sin(angle);
+        const auto corner = [&](double dx, double dy, float u, float v) {
+            return VertexColourTex{static_cast<float>(cx + dx * cs - dy * sn),
+                                   static_cast<float>(cy + dx * sn + dy * cs),
+                                   0,
+                                   spriteColour,
+                                   u,
+                                   v};
+        };
+        out.vertices.insert(out.vertices.end(),
+                            {corner(-half, half, u0, vBottom), corner(half, half, u1, vBottom),
+                             corner(-half, -half, u0, vTop), corner(half, -half, u1, vTop)});
+    };
+    if (scene == layers) {
+        // Full-screen rectangles, each layer offset in the atlas.
+        for (int i = 0; i < 4; ++i) {
+            const float u0 = (0.5f + i * 17) / atlasSide,
+                        u1 = u0 + static_cast<float>(targetWidth) / atlasSide;
+            const float vTop = 1 - (0.5f + i * 29) / atlasSide,
+                        vBottom = vTop - static_cast<float>(targetHeight) / atlasSide;
+            const float w = targetWidth, h = targetHeight;
+            out.vertices.insert(out.vertices.end(), {{0, h, 0, spriteColour, u0, vBottom},
+                                                     {w, h, 0, spriteColour, u1, vBottom},
+                                                     {0, 0, 0, spriteColour, u0, vTop},
+                                                     {w, 0, 0, spriteColour, u1, vTop}});
+        }
+        out.pixels = 4.0 * targetWidth * targetHeight;
+        return out;
+    }
+    const double scale = scene == rotated ? 1.5 : 1.0, half = quadSide * scale / 2;
+    // Rotated quads stay inside the target, so every covered pixel is drawn.
+    const double margin = scene == rotated ? half * std::sqrt(2.0) + 1 : half;
+    std::uniform_real_distribution<double> x(margin, targetWidth - margin), y(margin, targetHeight - margin);
+    for (int i = 0; i < quadCount; ++i) {
+        const int frameX = (i % 4) * quadSide, frameY = (i / 4 % 4) * quadSide;
+        const float u0 = (frameX + 0.5f) / atlasSide, u1 = (frameX + quadSide + 0.5f) / atlasSide;
+        const float vTop = 1 - (frameY + 0.5f) / atlasSide,
+                    vBottom = 1 - (frameY + quadSide + 0.5f) / atlasSide;
+        // Unrotated sprites sit on whole pixels, as the engine places them.
+        const double cx = scene == rotated ? x(random) : std::round(x(random) - half) + half;
+        const double cy = scene == rotated ? y(random) : std::round(y(random) - half) + half;
+        quadAt(cx, cy, half, scene == rotated ? 0.1 + i * 0.0031 : 0, u0, u1, vTop, vBottom);
+    }
+    out.pixels = quadCount * (2 * half) * (2 * half);
+    return out;
+}
+
+// An atlas whose alpha varies across it: opaque, transparent and in-between regions, premultiplied.
+void fillAtlas(Texture& atlas) {
+    LockedRect texels = atlas.lock();
+    for (int y = 0; y < atlasSide; ++y)
+        for (int x = 0; x < atlasSide; ++x) {
+            const int band = (x / 16 + y / 16) % 4;
+            const int a = band == 0 ? 0 : band == 1 ? 255 : (x * 3 + y * 5) % 256;
+            const std::uint8_t texel[4] = {
+                static_cast<std::uint8_t>(x * a / 255), static_cast<std::uint8_t>(y * a / 255),
+                static_cast<std::uint8_t>((x ^ y) * a / 255), static_cast<std::uint8_t>(a)};
+            std::memcpy(texels.bits + y * texels.pitch + x * 4, texel, 4);
+        }
+    atlas.unlock();
+}
+
+void drawScene(benchmark::State& state) {
+    const auto scene = static_cast<Scene>(state.range(0));
+    const bool reference = state.range(1) != 0;
     SoftwareDevice device([] { return Rect{0, 0, targetWidth, targetHeight}; });
     device.create({});
+    device.setReferenceOnly(reference);
     // Logical units are pixels, (0, 0) at the top-left, as the engine's GUI sets it up.
     device.setTransform(TransformKind::Projection, matrixOrthoLH(targetWidth, targetHeight, 0, 1));
     device.setTransform(TransformKind::World,
@@ -23,55 +110,87 @@ void drawSpriteQuads(benchmark::State& state) {
     device.setAlphaBlend(true);
     device.setDestBlend(DestBlend::InvSrcAlpha);
     device.setLinearFilter(true);
-
     auto atlas = device.createTexture(atlasSide, atlasSide);
-    LockedRect texels = atlas->lock();
-    for (int y = 0; y < atlasSide; ++y)
-        for (int x = 0; x < atlasSide; ++x) {
-            const std::uint8_t a = (x + y) % 3 ? 255 : 128;
-            const std::uint8_t texel[4] = {static_cast<std::uint8_t>(x * a / 255),
-                                           static_cast<std::uint8_t>(y * a / 255),
-                                           static_cast<std::uint8_t>((x ^ y) * a / 255), a};
-            std::memcpy(texels.bits + y * texels.pitch + x * 4, texel, 4);
-        }
-    atlas->unlock();
+    fillAtlas(*atlas);
     device.setTexture(atlas.get());
 
-    // Every quad as the sprite code writes it: its own four vertices, a 64 × 64 frame of the atlas.
-    std::vector<VertexColourTex> vertices;
-    for (int i = 0; i < quadCount; ++i) {
-        const float x0 = static_cast<float>((i * 97) % (targetWidth - quadSide));
-        const float y0 = static_cast<float>((i * 61) % (targetHeight - quadSide));
-        const float x1 = x0 + quadSide, y1 = y0 + quadSide;
-        const int frameX = (i % 4) * quadSide, frameY = (i / 4 % 4) * quadSide;
-        const float u0 = (frameX + 0.5f) / atlasSide, u1 = (frameX + quadSide + 0.5f) / atlasSide;
-        const float vTop = 1 - (frameY + 0.5f) / atlasSide,
-                    vBottom = 1 - (frameY + quadSide + 0.5f) / atlasSide;
-        const std::uint32_t colour = i % 2 ? 0xffffffff : 0xc0c0c0c0;
-        vertices.insert(vertices.end(), {{x0, y1, 0, colour, u0, vBottom},
-                                         {x1, y1, 0, colour, u1, vBottom},
-                                         {x0, y0, 0, colour, u0, vTop},
-                                         {x1, y0, 0, colour, u1, vTop}});
-    }
+    const Drawn drawn = makeScene(scene);
+    const std::size_t quads = drawn.vertices.size() / 4;
     auto buffer = device.createVertexBuffer(4 * sizeof(VertexColourTex), VertexFormat::ColourTex);
     device.setStreamSource(buffer.get());
-
     for (auto _ : state) {
         device.clear({}, 0xff000000);
-        for (int i = 0; i < quadCount; ++i) {
-            std::memcpy(buffer->lock(true), &vertices[static_cast<std::size_t>(i) * 4],
-                        4 * sizeof(VertexColourTex));
+        for (std::size_t i = 0; i < quads; ++i) {
+            std::memcpy(buffer->lock(true), &drawn.vertices[i * 4], 4 * sizeof(VertexColourTex));
             buffer->unlock();
             device.drawTriangleStrip(0, 2);
         }
         benchmark::DoNotOptimize(device.backBuffer().data());
     }
-    const double pixels = double{quadCount} * quadSide * quadSide;
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * pixels));
-    state.counters["time_per_pixel"] = benchmark::Counter(
-        pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(
+        static_cast<std::int64_t>(static_cast<double>(state.iterations()) * drawn.pixels));
+    state.counters["ns_per_pixel"] = benchmark::Counter(
+        drawn.pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(drawSpriteQuads)->Unit(benchmark::kMillisecond);
+void drawSceneSdl(benchmark::State& state) {
+    const auto scene = static_cast<Scene>(state.range(0));
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, targetWidth, targetHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    SDL_Texture* atlas = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                      SDL_TEXTUREACCESS_STATIC, atlasSide, atlasSide)
+                                  : nullptr;
+    if (!atlas) {
+        state.SkipWithError(SDL_GetError());
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+        return;
+    }
+    {
+        // Filled through a soft texture so both renderers see the same texels.
+        SoftwareDevice device([] { return Rect{0, 0, 1, 1}; });
+        device.create({});
+        auto texels = device.createTexture(atlasSide, atlasSide);
+        fillAtlas(*texels);
+        SDL_UpdateTexture(atlas, nullptr, texels->lock().bits, atlasSide * 4);
+    }
+    SDL_SetTextureBlendMode(atlas, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(atlas, SDL_ScaleModeLinear);
+
+    const Drawn drawn = makeScene(scene);
+    std::vector<SDL_Vertex> vertices;
+    for (const VertexColourTex& v : drawn.vertices)
+        vertices.push_back({{v.x, v.y}, {255, 255, 255, 204}, {v.u, 1 - v.v}});
+    const int indices[6] = {0, 1, 2, 1, 2, 3};
+    for (auto _ : state) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        for (std::size_t i = 0; i < vertices.size(); i += 4)
+            SDL_RenderGeometry(renderer, atlas, &vertices[i], 4, indices, 6);
+        SDL_RenderFlush(renderer);
+        benchmark::DoNotOptimize(surface->pixels);
+    }
+    state.SetItemsProcessed(
+        static_cast<std::int64_t>(static_cast<double>(state.iterations()) * drawn.pixels));
+    state.counters["ns_per_pixel"] = benchmark::Counter(
+        drawn.pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    SDL_DestroyTexture(atlas);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+
+BENCHMARK(drawSceneSdl)
+    ->ArgNames({"scene"})
+    ->DenseRange(sprites, layers)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+
+// Arguments: scene, reference path (1) or fast paths (0).
+BENCHMARK(drawScene)
+    ->ArgNames({"scene", "reference"})
+    ->ArgsProduct({{sprites, rotated, layers}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 } // namespace

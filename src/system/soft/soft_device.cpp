@@ -6,6 +6,7 @@
 #endif
 
 #include "system/soft/geometry.h"
+#include "system/soft/soft_fast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,8 @@ private:
 namespace {
 
 using soft::SoftTexture;
+using soft::splitCoordinate;
+using soft::wrapIndex;
 
 // One edge of a triangle as a line equation. Both triangles sharing an edge order its endpoints
 // the same way, so they compute the same value at every point, only with opposite orientation.
@@ -111,12 +114,6 @@ bool makeEdge(const soft::PixelPoint& p0, const soft::PixelPoint& q0, const soft
     return true;
 }
 
-int wrapIndex(double t, int n) {
-    double r = t - n * std::floor(t / n);
-    if (!(r >= 0 && r < n)) r = 0; // not finite, or rounding at huge values
-    return static_cast<int>(r);
-}
-
 std::uint8_t saturate(int x) {
     return static_cast<std::uint8_t>(std::clamp(x, 0, 255));
 }
@@ -125,17 +122,6 @@ void sampleNearest(const SoftTexture& t, double u, double v, int out[4]) {
     const std::uint8_t* p = t.texel(wrapIndex(std::floor(u * t.width()), t.width()),
                                     wrapIndex(std::floor(v * t.height()), t.height()));
     for (int k = 0; k < 4; ++k) out[k] = p[k];
-}
-
-// Splits a texel-space coordinate into the lower texel and a fraction in 1/256 steps.
-void splitCoordinate(double s, double& base, int& fraction) {
-    if (!std::isfinite(s)) s = 0;
-    base = std::floor(s);
-    fraction = static_cast<int>(std::floor((s - base) * 256 + 0.5));
-    if (fraction >= 256) {
-        base += 1;
-        fraction = 0;
-    }
 }
 
 void sampleBilinear(const SoftTexture& t, double u, double v, int out[4]) {
@@ -283,12 +269,59 @@ void SoftwareDevice::drawTriangleStrip(int startVertex, int primitives) {
         out.v = in.v;
         return out;
     };
+    if (!referenceOnly_ && primitives == 2) {
+        const ScreenVertex corners[4] = {load(0), load(1), load(2), load(3)};
+        if (drawQuadFast(corners)) return;
+    }
     // A strip's triangle i is made of vertices i, i + 1 and i + 2.
     ScreenVertex window[3] = {load(0), load(1), {}};
     for (int i = 0; i < primitives; ++i) {
         window[(i + 2) % 3] = load(static_cast<std::size_t>(i) + 2);
         drawTriangle(window[i % 3], window[(i + 1) % 3], window[(i + 2) % 3]);
     }
+}
+
+soft::FastBlend SoftwareDevice::fastBlend() const {
+    if (!alphaBlend_) return soft::FastBlend::Off;
+    return destBlend_ == DestBlend::One ? soft::FastBlend::One : soft::FastBlend::InvSrcAlpha;
+}
+
+bool SoftwareDevice::drawQuadFast(const ScreenVertex v[4]) {
+    const SoftTexture* texture = bindings_->texture;
+    if (!texture) return false;
+    for (int i = 0; i < 4; ++i)
+        if (!v[i].p.valid || !std::isfinite(v[i].u) || !std::isfinite(v[i].v)) return false;
+    // Strip triangles (0, 1, 2) and (1, 2, 3) tile a rectangle when 0 and 3 are opposite corners
+    // and 1 and 2 the other two; their shared edge is then a diagonal.
+    const soft::PixelPoint &a = v[0].p, &d = v[3].p, &b = v[1].p, &c = v[2].p;
+    if (a.x == d.x || a.y == d.y) return false;
+    const bool across = b.x == d.x && b.y == a.y && c.x == a.x && c.y == d.y;
+    const bool down = b.x == a.x && b.y == d.y && c.x == d.x && c.y == a.y;
+    if (!across && !down) return false;
+    // Equal corner values interpolate to themselves, so depth and colour are constant.
+    if (!(a.z >= 0 && a.z <= 1)) return false;
+    for (int i = 1; i < 4; ++i) {
+        if (v[i].p.z != a.z) return false;
+        for (int k = 0; k < 4; ++k)
+            if (v[i].colour[k] != v[0].colour[k]) return false;
+        // u must follow x only and v follow y only.
+        if (v[i].u != (v[i].p.x == a.x ? v[0].u : v[3].u)) return false;
+        if (v[i].v != (v[i].p.y == a.y ? v[0].v : v[3].v)) return false;
+    }
+    const bool aLeft = a.x < d.x, aTop = a.y < d.y;
+    soft::FastQuad quad;
+    quad.left = aLeft ? a.x : d.x;
+    quad.right = aLeft ? d.x : a.x;
+    quad.uLeft = aLeft ? v[0].u : v[3].u;
+    quad.uRight = aLeft ? v[3].u : v[0].u;
+    quad.top = aTop ? a.y : d.y;
+    quad.bottom = aTop ? d.y : a.y;
+    quad.vTop = aTop ? v[0].v : v[3].v;
+    quad.vBottom = aTop ? v[3].v : v[0].v;
+    for (int k = 0; k < 4; ++k) quad.colour[k] = static_cast<std::uint8_t>(v[0].colour[k]);
+    return soft::drawQuadFast({pixels_.data(), width_, height_},
+                              {texture->texel(0, 0), texture->width(), texture->height()}, quad,
+                              linearFilter_, fastBlend());
 }
 
 void SoftwareDevice::drawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
@@ -303,22 +336,75 @@ void SoftwareDevice::drawTriangle(const ScreenVertex& a, const ScreenVertex& b, 
     const double maxY = std::min(height_ - 1.0, std::floor(std::max({a.p.y, b.p.y, c.p.y})));
     if (!(minX <= maxX && minY <= maxY)) return;
 
-    for (int y = static_cast<int>(minY); y <= static_cast<int>(maxY); ++y) {
-        for (int x = static_cast<int>(minX); x <= static_cast<int>(maxX); ++x) {
-            const double va = ea.value(x, y), vb = eb.value(x, y), vc = ec.value(x, y);
-            if (!ea.inside(va) || !eb.inside(vb) || !ec.inside(vc)) continue;
-            const double lb = vb / eb.atOpposite, lc = vc / ec.atOpposite;
-            const auto lerp = [&](double at, double bt, double ct) {
-                return at + lb * (bt - at) + lc * (ct - at);
-            };
-            const double z = lerp(a.p.z, b.p.z, c.p.z);
-            if (!(z >= 0 && z <= 1)) continue;
-            int colour[4];
-            for (int k = 0; k < 4; ++k)
-                colour[k] = std::clamp(
-                    static_cast<int>(std::floor(lerp(a.colour[k], b.colour[k], c.colour[k]) + 0.5)), 0, 255);
-            std::uint8_t* dst = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
-            shadeAndBlend(dst, colour, lerp(a.u, b.u, c.u), lerp(a.v, b.v, c.v));
+    const auto covered = [&](int x, int y) {
+        return ea.inside(ea.value(x, y)) && eb.inside(eb.value(x, y)) && ec.inside(ec.value(x, y));
+    };
+    const auto drawPixel = [&](int x, int y) {
+        const double va = ea.value(x, y), vb = eb.value(x, y), vc = ec.value(x, y);
+        if (!ea.inside(va) || !eb.inside(vb) || !ec.inside(vc)) return;
+        const double lb = vb / eb.atOpposite, lc = vc / ec.atOpposite;
+        const auto lerp = [&](double at, double bt, double ct) {
+            return at + lb * (bt - at) + lc * (ct - at);
+        };
+        const double z = lerp(a.p.z, b.p.z, c.p.z);
+        if (!(z >= 0 && z <= 1)) return;
+        int colour[4];
+        for (int k = 0; k < 4; ++k)
+            colour[k] = std::clamp(
+                static_cast<int>(std::floor(lerp(a.colour[k], b.colour[k], c.colour[k]) + 0.5)), 0, 255);
+        std::uint8_t* dst = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
+        shadeAndBlend(dst, colour, lerp(a.u, b.u, c.u), lerp(a.v, b.v, c.v));
+    };
+    const int x0 = static_cast<int>(minX), x1 = static_cast<int>(maxX);
+    const int y0 = static_cast<int>(minY), y1 = static_cast<int>(maxY);
+
+    const SoftTexture* texture = bindings_->texture;
+    bool flat = a.p.z == b.p.z && a.p.z == c.p.z && a.p.z >= 0 && a.p.z <= 1;
+    for (int k = 0; k < 4; ++k) flat = flat && a.colour[k] == b.colour[k] && a.colour[k] == c.colour[k];
+    if (referenceOnly_ || !texture || !flat) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) drawPixel(x, y);
+        return;
+    }
+
+    // Fast path: each row's covered pixels form one run, found from the edge equations and settled
+    // by the exact edge tests; texture coordinates then step along the run.
+    const std::uint8_t colour[4] = {
+        static_cast<std::uint8_t>(a.colour[0]), static_cast<std::uint8_t>(a.colour[1]),
+        static_cast<std::uint8_t>(a.colour[2]), static_cast<std::uint8_t>(a.colour[3])};
+    const soft::FastTexture fastTexture{texture->texel(0, 0), texture->width(), texture->height()};
+    const soft::FastBlend blend = fastBlend();
+    const double half = linearFilter_ ? 0.5 : 0.0;
+    const double dlb = eb.a / eb.atOpposite, dlc = ec.a / ec.atOpposite;
+    const double ds = (dlb * (b.u - a.u) + dlc * (c.u - a.u)) * texture->width();
+    const double dt = (dlb * (b.v - a.v) + dlc * (c.v - a.v)) * texture->height();
+    for (int y = y0; y <= y1; ++y) {
+        double lo = x0, hi = x1;
+        for (const Edge* e : {&ea, &eb, &ec}) {
+            const double k = e->orientation * e->a, root = e->px - e->b * (y - e->py) / e->a;
+            if (k > 0) lo = std::max(lo, root);
+            if (k < 0) hi = std::min(hi, root);
+        }
+        int first = static_cast<int>(std::clamp(std::ceil(lo) - 1, minX, maxX + 1));
+        int last = static_cast<int>(std::clamp(std::floor(hi) + 1, minX - 1, maxX));
+        while (first <= last && !covered(first, y)) ++first;
+        while (last >= first && !covered(last, y)) --last;
+        if (first > last) continue;
+        while (first > x0 && covered(first - 1, y)) --first;
+        while (last < x1 && covered(last + 1, y)) ++last;
+        for (int x = first; x <= last;) {
+            const double lb = eb.value(x, y) / eb.atOpposite, lc = ec.value(x, y) / ec.atOpposite;
+            const double u = a.u + lb * (b.u - a.u) + lc * (c.u - a.u);
+            const double v = a.v + lb * (b.v - a.v) + lc * (c.v - a.v);
+            soft::FastSpan span;
+            span.dst = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
+            span.count = last - x + 1;
+            span.s = u * texture->width() - half;
+            span.t = v * texture->height() - half;
+            span.ds = ds;
+            span.dt = dt;
+            x += soft::drawSpanFast(fastTexture, colour, linearFilter_, blend, span);
+            if (x <= last) drawPixel(x++, y); // a sample the reference must draw
         }
     }
 }

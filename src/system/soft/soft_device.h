@@ -4,7 +4,8 @@
 // present hook, which shows it in a window or captures it.
 //
 // This is the reference path: plain scalar code whose arithmetic is fixed below, so that faster
-// paths can be checked against it pixel for pixel.
+// paths can be checked against it pixel for pixel. Unrotated textured quads take a fast path
+// (soft_fast.h) with the same results unless setReferenceOnly(true).
 //
 // Geometry
 // - Each vertex goes through World × View × Projection to clip space, is divided by w, and maps to
@@ -69,7 +70,8 @@ namespace bramble::sys {
 
 namespace soft {
 struct Bindings;
-}
+enum class FastBlend;
+} // namespace soft
 
 class SoftwareDevice : public GraphicsDevice {
 public:
@@ -126,12 +128,19 @@ public:
 
     std::span<const std::uint8_t> backBuffer() const override { return pixels_; }
 
+    // Draws everything through the reference path, bypassing the fast paths (for checking them).
+    void setReferenceOnly(bool on) { referenceOnly_ = on; }
+    bool referenceOnly() const { return referenceOnly_; }
+
 private:
     struct ScreenVertex;
 
     bool canDraw() const { return created_ && state_ == DeviceState::Ok; }
     void resizeBackBuffer();
     void resetState();
+    // The strip's four vertices as one unrotated textured quad; false when they are not one.
+    bool drawQuadFast(const ScreenVertex v[4]);
+    soft::FastBlend fastBlend() const;
     void drawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
     void shadeAndBlend(std::uint8_t* dst, const int colour[4], double u, double v) const;
 
@@ -148,6 +157,7 @@ private:
     DestBlend destBlend_ = DestBlend::InvSrcAlpha;
     bool linearFilter_ = false;
     bool inScene_ = false;
+    bool referenceOnly_ = false;
     // Shared with the resources so one destroyed while bound unbinds itself.
     std::shared_ptr<soft::Bindings> bindings_;
 };

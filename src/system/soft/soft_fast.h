@@ -1,0 +1,70 @@
+#pragma once
+// Fast paths of the software device. Each draws exactly what the reference path in soft_device.cpp
+// draws: texture coordinates are interpolated in another order, so a sample lying within float
+// rounding of a step boundary is left to the reference path, which the device falls back to
+// whenever a fast path declines.
+
+#include <cmath>
+#include <cstdint>
+
+namespace bramble::sys::soft {
+
+// Texel index of texel-space coordinate t, wrapped into 0..n−1.
+inline int wrapIndex(double t, int n) {
+    double r = t - n * std::floor(t / n);
+    if (!(r >= 0 && r < n)) r = 0; // not finite, or rounding at huge values
+    return static_cast<int>(r);
+}
+
+// Splits a texel-space coordinate into the lower texel and a fraction in 1/256 steps.
+inline void splitCoordinate(double s, double& base, int& fraction) {
+    if (!std::isfinite(s)) s = 0;
+    base = std::floor(s);
+    fraction = static_cast<int>(std::floor((s - base) * 256 + 0.5));
+    if (fraction >= 256) {
+        base += 1;
+        fraction = 0;
+    }
+}
+
+enum class FastBlend { Off, One, InvSrcAlpha };
+
+struct FastTarget {
+    std::uint8_t* pixels = nullptr; // B, G, R, A, top row first
+    int width = 0, height = 0;
+};
+
+struct FastTexture {
+    const std::uint8_t* texels = nullptr; // B, G, R, A, memory row 0 first
+    int width = 0, height = 0;
+};
+
+// An unrotated rectangle in back-buffer pixels whose texture coordinate u depends on x only and v
+// on y only, with one colour and a depth inside 0..1: what two strip triangles of a sprite make.
+struct FastQuad {
+    double left = 0, right = 0, top = 0, bottom = 0; // left < right, top < bottom
+    double uLeft = 0, uRight = 0, vTop = 0, vBottom = 0;
+    std::uint8_t colour[4] = {}; // B, G, R, A
+};
+
+// One row of covered pixels of any textured triangle with one colour and depth inside 0..1: pixel i
+// samples texel-space (s + i × ds, t + i × dt), where s = u × width − 0.5 and t = v × height − 0.5
+// for bilinear filtering, s = u × width and t = v × height for nearest.
+struct FastSpan {
+    std::uint8_t* dst = nullptr; // the first pixel
+    int count = 0;
+    double s = 0, t = 0, ds = 0, dt = 0;
+};
+
+// Draws the span's first pixels and returns how many it drew: fewer than all when it meets a sample
+// the reference path must draw (the caller draws that pixel and continues after it), none when this
+// build has no fast path or the coordinates are too large.
+int drawSpanFast(const FastTexture& texture, const std::uint8_t colour[4], bool linear, FastBlend blend,
+                 const FastSpan& span);
+
+// Draws the quad with the fill rule of the reference path. False, having drawn nothing, when this
+// build has no fast path or a sample is one the reference path must draw.
+bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const FastQuad& quad, bool linear,
+                  FastBlend blend);
+
+} // namespace bramble::sys::soft
