@@ -160,8 +160,24 @@ void drawSceneSdl(benchmark::State& state) {
 
     const Drawn drawn = makeScene(scene);
     std::vector<SDL_Vertex> vertices;
-    for (const VertexColourTex& v : drawn.vertices)
-        vertices.push_back({{v.x, v.y}, {255, 255, 255, 204}, {v.u, 1 - v.v}});
+    const SDL_Color colour{255, 255, 255, 204};
+    if (scene == layers) {
+        // SDL does not wrap texture coordinates: each layer is 4 × 3 tiles of the whole atlas.
+        for (int layer = 0; layer < 4; ++layer)
+            for (int ty = 0; ty < targetHeight / atlasSide; ++ty)
+                for (int tx = 0; tx < targetWidth / atlasSide; ++tx) {
+                    const float x0 = static_cast<float>(tx * atlasSide),
+                                y0 = static_cast<float>(ty * atlasSide);
+                    const float x1 = x0 + atlasSide, y1 = y0 + atlasSide;
+                    vertices.insert(vertices.end(), {{{x0, y1}, colour, {0, 1}},
+                                                     {{x1, y1}, colour, {1, 1}},
+                                                     {{x0, y0}, colour, {0, 0}},
+                                                     {{x1, y0}, colour, {1, 0}}});
+                }
+    } else {
+        for (const VertexColourTex& v : drawn.vertices)
+            vertices.push_back({{v.x, v.y}, colour, {v.u, 1 - v.v}});
+    }
     const int indices[6] = {0, 1, 2, 1, 2, 3};
     for (auto _ : state) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);

@@ -94,11 +94,11 @@ TEST_P(SoftFastPath, MatchesTheReferenceOnRandomQuads) {
         const double y = std::round(uniform(-20, height) / step) * step;
         const double w = 1 + pick(40), h = 1 + pick(40);
         const double scale =
-            std::array<double, 4>{1, 1, 1.5, uniform(0.3, 3)}[static_cast<std::size_t>(pick(4))];
+            std::array<double, 5>{1, 1, 1, 1.5, uniform(0.3, 3)}[static_cast<std::size_t>(pick(5))];
         const double angle = pick(3) == 0 ? uniform(0, 6.3) : 0;
         // Texel-centred frames, or any offset; mirrored now and then.
-        const double u0 = (pick(textureSide) + (pick(2) ? 0.5 : uniform(0, 1))) / textureSide;
-        const double v0 = (pick(textureSide) + (pick(2) ? 0.5 : uniform(0, 1))) / textureSide;
+        const double u0 = (pick(textureSide) + (pick(4) ? 0.5 : uniform(0, 1))) / textureSide;
+        const double v0 = (pick(textureSide) + (pick(4) ? 0.5 : uniform(0, 1))) / textureSide;
         const double du = (pick(5) == 0 ? -1 : 1) * w / scale / textureSide, dv = -h / scale / textureSide;
         const std::uint32_t colour = pick(2) ? colours[pick(5)] : static_cast<std::uint32_t>(random());
         const double cx = x + w / 2, cy = y + h / 2, cs = std::cos(angle), sn = std::sin(angle);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -103,6 +104,48 @@ __m128 bilinear(const std::uint8_t* t00, const std::uint8_t* t10, const std::uin
     return truncate(_mm_mul_ps(sum, _mm_set1_ps(1.0f / 65536.0f)));
 }
 
+// Integer division by 255 of 16-bit lanes holding x ≤ 65152: floor(x / 255) = (y + (y >> 8)) >> 8
+// with y = x + 1, exact over that range.
+__m128i divide255(__m128i x) {
+    const __m128i y = _mm_add_epi16(x, _mm_set1_epi16(1));
+    return _mm_srli_epi16(_mm_add_epi16(y, _mm_srli_epi16(y, 8)), 8);
+}
+
+// Modulates and blends two pixels held as 16-bit lanes; returns the new destination lanes.
+__m128i shadePair(__m128i texel, __m128i dst, __m128i colour, bool white, FastBlend blend) {
+    const __m128i c127 = _mm_set1_epi16(127);
+    const __m128i src = white ? texel : divide255(_mm_add_epi16(_mm_mullo_epi16(texel, colour), c127));
+    if (blend == FastBlend::Off) return src;
+    if (blend == FastBlend::One) return _mm_add_epi16(src, dst); // saturated when packed
+    const __m128i alpha =
+        _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    return _mm_add_epi16(src, divide255(_mm_add_epi16(_mm_mullo_epi16(dst, keep), c127)));
+}
+
+// A row whose texels are contiguous and unfiltered (a 1:1 quad): four pixels per step in 16-bit
+// integer lanes, the reference's integer arithmetic exactly; the tail goes pixel by pixel.
+void blendRun(std::uint8_t* dst, const std::uint8_t* texels, int count, const std::uint8_t colour[4],
+              const Shader& shader) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c = _mm_setr_epi16(colour[0], colour[1], colour[2], colour[3], colour[0], colour[1],
+                                     colour[2], colour[3]);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i * 4));
+        if (shader.blend != FastBlend::Off && _mm_movemask_epi8(_mm_cmpeq_epi8(t, zero)) == 0xffff)
+            continue; // four texels adding nothing
+        auto* d = reinterpret_cast<__m128i*>(dst + i * 4);
+        const __m128i dv = _mm_loadu_si128(d);
+        const __m128i lo =
+            shadePair(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(dv, zero), c, shader.white, shader.blend);
+        const __m128i hi =
+            shadePair(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(dv, zero), c, shader.white, shader.blend);
+        _mm_storeu_si128(d, _mm_packus_epi16(lo, hi));
+    }
+    for (; i < count; ++i) shader.blendTexel(dst + i * 4, load32(texels + i * 4));
+}
+
 // Where one column (or row) samples: texel indices and the bilinear fraction (0 for nearest).
 struct Tap {
     int i0 = 0, i1 = 0, fraction = 0;
@@ -167,8 +210,30 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
     const Shader shader = makeShader(quad.colour, blend);
     const std::size_t texPitch = static_cast<std::size_t>(texture.width) * 4;
 
+    // Runs of whole texels in order (a 1:1 row, split where it wraps) go four pixels at a time.
+    thread_local std::vector<std::pair<int, int>> runs; // first column, length
+    runs.clear();
+    bool unfiltered = true;
+    for (std::size_t i = 0; i < columns.size() && unfiltered; ++i) {
+        unfiltered = columns[i].fraction == 0;
+        if (i > 0 && columns[i].i0 == columns[i - 1].i0 + 1)
+            ++runs.back().second;
+        else
+            runs.emplace_back(static_cast<int>(i), 1);
+    }
+    const bool useRuns = unfiltered && runs.size() * 4 <= columns.size();
+
     for (int y = y0; y < y1; ++y) {
         const Tap& row = rows[static_cast<std::size_t>(y - y0)];
+        if (useRuns && row.fraction == 0) {
+            std::uint8_t* line = target.pixels + (static_cast<std::size_t>(y) * target.width + x0) * 4;
+            const std::uint8_t* texels = texture.texels + static_cast<std::size_t>(row.i0) * texPitch;
+            for (const auto& [first, length] : runs)
+                blendRun(line + static_cast<std::size_t>(first) * 4,
+                         texels + static_cast<std::size_t>(columns[static_cast<std::size_t>(first)].i0) * 4,
+                         length, quad.colour, shader);
+            continue;
+        }
         const std::uint8_t* r0 = texture.texels + static_cast<std::size_t>(row.i0) * texPitch;
         const std::uint8_t* r1 = texture.texels + static_cast<std::size_t>(row.i1) * texPitch;
         std::uint8_t* dst = target.pixels + (static_cast<std::size_t>(y) * target.width + x0) * 4;
