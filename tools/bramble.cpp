@@ -81,6 +81,10 @@ int main(int argc, char** argv) {
     runCmd->add_option("--input", run.inputFile, "Headless: input script");
     runCmd->add_option("--screenshot", run.screenshots, "Headless: FRAME:PNG, repeatable");
     runCmd->add_option("--user-dir", run.userDir, "Headless: the per-user folder");
+    std::uint32_t seed = 0;
+    auto* seedOpt = runCmd->add_option("--seed", seed, "Seed of the random generator (default: the clock)");
+    runCmd->add_option("--dump-vars", run.dumpVars,
+                       "At exit, write the variables and registers to this JSON file");
 
     CLI11_PARSE(app, argc, argv);
 
@@ -100,6 +104,7 @@ int main(int argc, char** argv) {
         if (*runCmd) {
             if (*framesOpt) run.frames = frames;
             if (*stepOpt) run.stepMillis = step;
+            if (*seedOpt) run.seed = seed;
             singletons().console = nullptr; // the engine makes its own
             code = runGame(run);
         }

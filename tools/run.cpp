@@ -11,8 +11,18 @@
 #define BRAMBLE_TOOL_HAS_ENGINE 1
 #endif
 
+#include "app/engine.h"
+#include "app/game.h"
+#include "script/registers.h"
+#include "script/script.h"
+#include "script/var.h"
+
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 namespace bramble::tool {
 
@@ -56,6 +66,35 @@ sys::HeadlessConfig headlessConfig(const RunOptions& options) {
     return config;
 }
 
+namespace {
+
+nlohmann::json variablesOf(const VarList& list) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& var : list) {
+        nlohmann::json entry = {{"name", var->name()}, {"value", var->value()}};
+        if (!var->children().empty()) entry["children"] = variablesOf(var->children());
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+} // namespace
+
+std::string variablesJson() {
+    // Content texts are Windows-1252; JSON wants UTF-8, so invalid bytes are replaced.
+    nlohmann::json out;
+    Singletons& s = singletons();
+    out["game"] = s.game ? variablesOf(s.game->variables) : nlohmann::json::array();
+    out["level"] = s.currentLevelScript ? variablesOf(s.currentLevelScript->variables) : nlohmann::json();
+    const Registers& r = registers();
+    nlohmann::json regs;
+    for (std::size_t i = 0; i < r.values.size(); ++i) regs["v" + std::to_string(i)] = r.values[i];
+    regs["vs"] = r.status;
+    for (std::size_t i = 0; i < r.extras.size(); ++i) regs["x" + std::to_string(i)] = r.extras[i];
+    out["registers"] = regs;
+    return out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
 int runGame(const RunOptions& options) {
     if (!options.headless && (options.frames || options.stepMillis || !options.inputFile.empty() ||
                               !options.screenshots.empty() || !options.userDir.empty()))
@@ -66,6 +105,17 @@ int runGame(const RunOptions& options) {
     EngineOptions engine;
     engine.contentRoot = root;
     engine.allowSecondInstance = true;
+    engine.seed = options.seed;
+    if (!options.dumpVars.empty()) {
+        const std::string path = options.dumpVars;
+        engine.beforeShutdown = [path] { std::ofstream(path, std::ios::binary) << variablesJson(); };
+    }
+    // The game executable ends with code 0 on a fatal content error, as the original did; the tool
+    // reports it as a failure.
+    engine.fatalHandler = [](const std::string&) {
+        std::fflush(nullptr);
+        std::_Exit(3);
+    };
     // The engine makes only its own two folders inside the per-user folder.
     if (!options.userDir.empty()) std::filesystem::create_directories(options.userDir);
     sys::ScopedBackend backend(options.headless ? sys::makeHeadlessBackend(headlessConfig(options))

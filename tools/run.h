@@ -18,7 +18,12 @@ struct RunOptions {
     std::string inputFile;                // headless: input script
     std::vector<std::string> screenshots; // headless: "FRAME:PNG"
     std::string userDir;                  // headless: per-user folder
+    std::optional<std::uint32_t> seed;    // the random generator's seed instead of the clock
+    std::string dumpVars;                 // JSON file of the variables and registers at exit
 };
+
+// The game's and the current level's variables (with their children) and the registers, as JSON.
+std::string variablesJson();
 
 // The headless backend's configuration for the options; throws ContentError for bad options or an
 // input script with errors.

@@ -56,6 +56,7 @@ int runEngine(const EngineOptions& options) {
     Singletons& s = singletons();
     // Created in this order and destroyed in reverse, each pointer cleared as its object goes.
     auto console = std::make_unique<Console>();
+    if (options.fatalHandler) console->setFatalHandler(options.fatalHandler);
     s.console = console.get();
     auto data = std::make_unique<Data>(options.contentRoot);
     s.data = data.get();
@@ -72,11 +73,13 @@ int runEngine(const EngineOptions& options) {
     data->setResolutionHandler([](const Resolution& r) { bramble::window().setLimits(r); });
 
     data->initialise();
+    game->fixedSeed = options.seed;
     game->start();
     window->initialise();
     audio->initialise();
     input->initialise();
     runMainLoop(*game, *window);
+    if (options.beforeShutdown) options.beforeShutdown();
 
     s.input = nullptr;
     input.reset();

@@ -2,6 +2,9 @@
 // The process entry shared by the game executable and `bramble run`: the single-instance guard,
 // the engine singletons created and destroyed in order, and the main loop.
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace bramble {
@@ -14,6 +17,12 @@ struct EngineOptions {
     std::string contentRoot;
     // Skip the single-instance guard (tools running several games side by side).
     bool allowSecondInstance = false;
+    // Seeds the random generator with this instead of the clock (replays, tests).
+    std::optional<std::uint32_t> seed;
+    // Runs after the main loop ends, while every singleton still exists (tools dumping state).
+    std::function<void()> beforeShutdown;
+    // Told of a fatal error before the process ends (tools turn it into their own exit code).
+    std::function<void(const std::string& message)> fatalHandler;
 };
 
 // True when another process runs an executable of the same base name; that copy is asked to

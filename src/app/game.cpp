@@ -36,7 +36,7 @@ Game::~Game() {
 void Game::start(FileStream* gameScript) {
     scriptData = gameScript ? std::make_unique<ScriptData>(*gameScript) : std::make_unique<ScriptData>();
     sys::Os& os = sys::os();
-    seedRandom(static_cast<std::uint32_t>(os.performanceCounter()));
+    seedRandom(fixedSeed ? *fixedSeed : static_cast<std::uint32_t>(os.performanceCounter()));
     os.pinToFirstProcessor();
     startClock();
     if (singletons().data) data().applyResolution();

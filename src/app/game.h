@@ -8,6 +8,7 @@
 #include "script/script.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace bramble {
 
@@ -56,6 +57,8 @@ public:
     Colour objectHighlightColour{1.0f, 1.0f, 1.0f, 0.5f};
     Colour guiHighlightColour{1.0f, 1.0f, 1.0f, 0.3f};
     Video* currentVideo = nullptr;
+    // Replaces the clock as the random seed when set (replays and tests).
+    std::optional<std::uint32_t> fixedSeed;
     bool cheatsAllowed = false;
     bool cheatsOn = false;
 
