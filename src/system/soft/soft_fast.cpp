@@ -251,19 +251,17 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
     return true;
 }
 
-// floor(x) for |x| < 2^28 without a library call: the offset makes truncation round down. The
-// offset leaves 21 fraction bits, so only values within 2^-22 of an integer may round up, and those
-// are ambiguous anyway.
-std::int64_t floorToInt(double x) {
-    constexpr double offset = 2147483648.0; // 2^31
-    return static_cast<std::int64_t>(x + offset) - static_cast<std::int64_t>(offset);
-}
+// Span coordinates step in fixed point: steps (1/256 texel for bilinear, texels for nearest) with
+// 32 fraction bits. Coordinates below 2^28 steps fit; the error after 8192 steps stays below 2^-19
+// of a step, well inside the ambiguity margin.
+constexpr double fixedOne = 4294967296.0; // 2^32
+constexpr auto fixedMargin = static_cast<std::uint32_t>(ambiguity * fixedOne);
 
-// Splits a coordinate in steps into its floor; false when it is ambiguous.
-bool splitSteps(double steps, std::int64_t& whole) {
-    whole = floorToInt(steps);
-    const double f = steps - static_cast<double>(whole);
-    return f >= ambiguity && f <= 1 - ambiguity;
+// The whole steps of `q`; false when its fraction is ambiguous.
+bool splitFixed(std::int64_t q, std::int64_t& whole) {
+    const auto f = static_cast<std::uint32_t>(q & 0xffffffff);
+    whole = q >> 32;
+    return f >= fixedMargin && f <= 0xffffffffu - fixedMargin;
 }
 
 int wrapInt(std::int64_t i, int n, bool powerOfTwo) {
@@ -278,23 +276,28 @@ int drawSpanFast(const FastTexture& texture, const std::uint8_t colour[4], bool 
     const double sEnd = span.s + (span.count - 1) * span.ds, tEnd = span.t + (span.count - 1) * span.dt;
     for (const double c : {span.s, span.t, sEnd, tEnd})
         if (!(std::fabs(c) < coordinateLimit)) return 0;
+    if (!(std::fabs(span.ds) < 1024 && std::fabs(span.dt) < 1024)) return 0; // keeps the steps in range
     const Shader shader = makeShader(colour, blend);
     const int w = texture.width, h = texture.height;
     const bool wPow2 = (w & (w - 1)) == 0, hPow2 = (h & (h - 1)) == 0;
     const std::size_t texPitch = static_cast<std::size_t>(w) * 4;
+    // Bilinear steps are 1/256 texel, rounded half up: the +0.5 makes truncation round.
+    const double toSteps = linear ? 256 : 1, offset = linear ? 0.5 : 0;
+    std::int64_t fs = static_cast<std::int64_t>((span.s * toSteps + offset) * fixedOne);
+    std::int64_t ft = static_cast<std::int64_t>((span.t * toSteps + offset) * fixedOne);
+    const auto dfs = static_cast<std::int64_t>(span.ds * toSteps * fixedOne);
+    const auto dft = static_cast<std::int64_t>(span.dt * toSteps * fixedOne);
     std::uint8_t* dst = span.dst;
-    for (int i = 0; i < span.count; ++i, dst += 4) {
-        const double s = span.s + i * span.ds, t = span.t + i * span.dt;
+    for (int i = 0; i < span.count; ++i, dst += 4, fs += dfs, ft += dft) {
         std::int64_t qs = 0, qt = 0;
+        if (!splitFixed(fs, qs) || !splitFixed(ft, qt)) return i;
         if (!linear) {
-            if (!splitSteps(s, qs) || !splitSteps(t, qt)) return i;
             const int x = wrapInt(qs, w, wPow2), y = wrapInt(qt, h, hPow2);
             shader.blendTexel(dst, load32(texture.texels + static_cast<std::size_t>(y) * texPitch +
                                           static_cast<std::size_t>(x) * 4));
             continue;
         }
         // Whole 1/256 steps: the texel is the upper bits, the fraction the lower eight.
-        if (!splitSteps(s * 256 + 0.5, qs) || !splitSteps(t * 256 + 0.5, qt)) return i;
         const int fu = static_cast<int>(qs & 255), fv = static_cast<int>(qt & 255);
         const int x0 = wrapInt(qs >> 8, w, wPow2), y0 = wrapInt(qt >> 8, h, hPow2);
         const std::uint8_t* r0 = texture.texels + static_cast<std::size_t>(y0) * texPitch;
