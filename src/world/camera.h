@@ -39,13 +39,15 @@ public:
     // A null target also stops the camera's frame movement.
     void setTarget(Object* object);
     void setBounds(std::int32_t left, std::int32_t right, std::int32_t top, std::int32_t bottom);
-    // Bounds from cells of the current level's collision layer (indexes kept inside the grid);
+    // Bounds from cells of the current level's last collision layer (indexes kept inside the grid);
     // nothing without one.
     void setBoundsCells(std::int32_t colFrom, std::int32_t colTo, std::int32_t rowFrom, std::int32_t rowTo);
     // The same from the grid's geometry (what setBoundsCells uses once it has the layer).
     void setBoundsCells(std::int32_t colFrom, std::int32_t colTo, std::int32_t rowFrom, std::int32_t rowTo,
                         std::int32_t columns, std::int32_t rows, float cellWidth, float cellHeight,
                         float layerHalfWidth, float layerHalfHeight);
+    // The whole grid of the current level's collision layer; nothing without one.
+    void setBoundsToGrid();
     // The goal of point mode, offset like the target and kept a half window inside the bounds.
     void setPointX(float v);
     void setPointY(float v);
@@ -96,7 +98,7 @@ private:
     void stepShift();
 };
 
-// The target's state as the follow modes read it (defined with the objects' support).
+// The target's state as the follow modes read it.
 CameraTargetState cameraTargetState(const Object& object);
 
 } // namespace bramble

@@ -33,9 +33,15 @@ enum class LayerKind : std::int32_t {
     Square = 6,
 };
 
+// The cell geometry of a collision layer, which the camera's cell bounds are measured in.
+struct CellGrid {
+    std::int32_t columns = 0, rows = 0;
+    float cellWidth = 0, cellHeight = 0;
+};
+
 class Layer : public Script {
 public:
-    explicit Layer(LayerKind kind);
+    explicit Layer(LayerKind layerKindValue);
     ~Layer() override;
 
     // The layer's name, its script part, then the kind as a 32-bit integer.
@@ -53,6 +59,8 @@ public:
     virtual void insertItemAfter(Item* anchor, Item* item);
     // The top-most pickable object at the world point, or none (the base has none).
     virtual Object* pickAt(float x, float y);
+    // The cell grid of a collision layer; none for every other kind.
+    virtual const CellGrid* cellGrid() const { return nullptr; }
 
     // The level that owns the layer; set before loadLayer runs.
     Level* level = nullptr;
@@ -64,7 +72,8 @@ public:
     float width = 0, height = 0;
     float halfWidth = 0, halfHeight = 0;
 
-    // Sets the size and the half size together.
+    // Sets the size and the half size together. The level gives every layer its own size before
+    // loadLayer; kinds with a size of their own set it while loading.
     void setSize(float w, float h);
 };
 

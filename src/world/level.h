@@ -54,8 +54,8 @@ public:
     Object* resolveObject(std::string_view text, Script* self, Script* other) const;
     // The placed object of that index (0 <= index < objectCount), else the created object with that
     // level index; none for anything else.
-    Object* findObject(std::int32_t index) const;
-    bool objectExists(std::int32_t index) const { return findObject(index) != nullptr; }
+    Object* findObject(std::int32_t levelIndex) const;
+    bool objectExists(std::int32_t levelIndex) const { return findObject(levelIndex) != nullptr; }
     // The first layer with exactly this name.
     Layer* findLayer(std::string_view name) const;
     // Asks every layer from the last to the first; the first object found becomes pickedObject.
