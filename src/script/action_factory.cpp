@@ -2,6 +2,7 @@
 
 #include "app/console.h"
 #include "content/file_stream.h"
+#include "gui/actions_gui_pointer.h"
 #include "platform/actions_audio.h"
 #include "platform/actions_input.h"
 #include "platform/actions_window.h"
@@ -264,6 +265,7 @@ void registerFamilies(ActionFactory& factory) {
     registerAchievementActions(factory);
     registerWindowActions(factory);
     registerInputActions(factory);
+    registerGuiPointerActions(factory);
 }
 
 const ActionFactory*& factoryInUse() {
