@@ -177,7 +177,8 @@ void GuiButton::cancelPress() {
 void GuiButton::setState(std::int32_t s) {
     const bool isHovered = gui && gui->hovered == this;
     const bool isPressed = gui && gui->pressed == this;
-    if (s == kButtonNormal && ((state == kButtonOver && isHovered) || (state == kButtonDown && isPressed))) return;
+    if (s == kButtonNormal && ((state == kButtonOver && isHovered) || (state == kButtonDown && isPressed)))
+        return;
     if (s == kButtonOver || s == kButtonDown) glowColour.alpha = 1;
     if (s == kButtonLocked) glowColour.alpha = 0;
     if (s == kButtonDisabled && (isHovered || isPressed)) {

@@ -65,13 +65,14 @@ void GuiImage::selectView(std::int32_t i) {
 }
 
 void GuiImage::selectViewById(std::int32_t id) {
-    const auto found = std::find_if(views.begin(), views.end(), [id](const auto& v) { return v && v->id == id; });
+    const auto found =
+        std::find_if(views.begin(), views.end(), [id](const auto& v) { return v && v->id == id; });
     selectView(found == views.end() ? 0 : static_cast<std::int32_t>(found - views.begin()));
 }
 
 void GuiImage::selectViewByName(std::string_view viewName) {
-    const auto found =
-        std::find_if(views.begin(), views.end(), [viewName](const auto& v) { return v && v->name == viewName; });
+    const auto found = std::find_if(views.begin(), views.end(),
+                                    [viewName](const auto& v) { return v && v->name == viewName; });
     selectView(found == views.end() ? 0 : static_cast<std::int32_t>(found - views.begin()));
 }
 

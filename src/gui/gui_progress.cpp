@@ -18,7 +18,8 @@ namespace {
 // Whole part, saturated; 0 for NaN (a bar of size 0 must not reach undefined conversions).
 std::int32_t wholePart(double v) {
     if (std::isnan(v)) return 0;
-    constexpr double lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
+    constexpr double lo = std::numeric_limits<std::int32_t>::min(),
+                     hi = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(std::clamp(v, lo, hi));
 }
 
