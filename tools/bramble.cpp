@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
     runCmd->add_option("--user-dir", run.userDir, "Headless: the per-user folder");
     std::uint32_t seed = 0;
     auto* seedOpt = runCmd->add_option("--seed", seed, "Seed of the random generator (default: the clock)");
+    runCmd->add_option("--record", run.recordFile,
+                       "Windowed: write the seed, the clock and the input to this file for --input");
     runCmd->add_option("--dump-vars", run.dumpVars,
                        "At exit, write the variables and registers to this JSON file");
 

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
 
 namespace bramble::tool {
 
@@ -95,7 +96,18 @@ std::string variablesJson() {
     return out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
+std::optional<std::uint32_t> runSeed(const RunOptions& options, const sys::HeadlessConfig* config) {
+    if (options.seed) return options.seed;
+    if (config != nullptr) {
+        for (const sys::InputEvent& event : config->input)
+            if (event.kind == sys::InputEventKind::Seed) return static_cast<std::uint32_t>(event.value);
+    }
+    return std::nullopt;
+}
+
 int runGame(const RunOptions& options) {
+    if (options.headless && !options.recordFile.empty())
+        throw ContentError("--record records a game played in a window; leave out --headless");
     if (!options.headless && (options.frames || options.stepMillis || !options.inputFile.empty() ||
                               !options.screenshots.empty() || !options.userDir.empty()))
         throw ContentError("--frames, --step, --input, --screenshot and --user-dir need --headless");
@@ -105,7 +117,11 @@ int runGame(const RunOptions& options) {
     EngineOptions engine;
     engine.contentRoot = root;
     engine.allowSecondInstance = true;
-    engine.seed = options.seed;
+    std::optional<sys::HeadlessConfig> config;
+    if (options.headless) config = headlessConfig(options);
+    engine.seed = runSeed(options, config ? &*config : nullptr);
+    // A recorded session needs a seed it can write down.
+    if (!options.recordFile.empty() && !engine.seed) engine.seed = std::random_device{}();
     if (!options.dumpVars.empty()) {
         const std::string path = options.dumpVars;
         engine.beforeShutdown = [path] { std::ofstream(path, std::ios::binary) << variablesJson(); };
@@ -118,8 +134,15 @@ int runGame(const RunOptions& options) {
     };
     // The engine makes only its own two folders inside the per-user folder.
     if (!options.userDir.empty()) std::filesystem::create_directories(options.userDir);
-    sys::ScopedBackend backend(options.headless ? sys::makeHeadlessBackend(headlessConfig(options))
-                                                : sys::makeSdlBackend());
+    std::unique_ptr<sys::Backend> chosen;
+    if (config)
+        chosen = sys::makeHeadlessBackend(*config);
+    else if (!options.recordFile.empty())
+        chosen = sys::makeRecordingSdlBackend(options.recordFile, *engine.seed);
+    else
+        chosen = sys::makeSdlBackend();
+    if (!chosen) throw ContentError("cannot write the recording " + options.recordFile);
+    sys::ScopedBackend backend(std::move(chosen));
     return runEngine(engine);
 #else
     if (options.headless) (void)headlessConfig(options);

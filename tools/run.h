@@ -20,6 +20,7 @@ struct RunOptions {
     std::string userDir;                  // headless: per-user folder
     std::optional<std::uint32_t> seed;    // the random generator's seed instead of the clock
     std::string dumpVars;                 // JSON file of the variables and registers at exit
+    std::string recordFile;               // windowed: the session, written for a headless replay
 };
 
 // The game's and the current level's variables (with their children) and the registers, as JSON.
@@ -28,6 +29,9 @@ std::string variablesJson();
 // The headless backend's configuration for the options; throws ContentError for bad options or an
 // input script with errors.
 sys::HeadlessConfig headlessConfig(const RunOptions& options);
+
+// The seed a run uses: the one given, else a recorded session's, else none (the clock's).
+std::optional<std::uint32_t> runSeed(const RunOptions& options, const sys::HeadlessConfig* config);
 
 // Runs the engine; returns its exit code. Throws ContentError when the engine is not available.
 int runGame(const RunOptions& options);

@@ -2,6 +2,7 @@
 // into window messages, the cursor count, the single-instance socket, presentation, sound and
 // joysticks.
 
+#include "system/headless/input_script.h"
 #include "system/keys.h"
 #include "system/sdl/instance_socket.h"
 #include "system/sdl/sdl_backend.h"
@@ -11,9 +12,11 @@
 #include "system/sdl/sdl_os.h"
 #include "system/sdl/sdl_sound.h"
 #include "system/sdl/sdl_window.h"
+#include "system/system.h"
 
 #include <SDL2/SDL.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -604,6 +607,53 @@ TEST(SdlBackend, StartsUnderTheDummyDrivers) {
     EXPECT_TRUE(sound().open());
     EXPECT_GE(joysticks().deviceCount(), 0);
     drain(windows());
+}
+
+TEST(SdlBackend, RecordsTheSessionWithAClockThatMovesOnlyAtPresentsAndSleeps) {
+    useDummyDrivers();
+    const std::string path = ::testing::TempDir() + "bramble_recording.txt";
+    {
+        ScopedBackend scoped(makeRecordingSdlBackend(path, 77));
+        ASSERT_TRUE(windows().createWindow(u"Backend", 0, 0, 160, 120)) << SDL_GetError();
+        windows().show();
+        ASSERT_TRUE(graphics().create({}));
+        drain(windows());
+        const std::int64_t held = os().performanceCounter();
+        SDL_Delay(3);
+        EXPECT_EQ(os().performanceCounter(), held) << "time stands still between presents";
+        graphics().present();
+        const std::int64_t afterPresent = os().performanceCounter();
+        EXPECT_GE(afterPresent, held + 3000);
+        os().sleep(2);
+        EXPECT_EQ(os().performanceCounter(), afterPresent + 2000);
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.windowID = SDL_GetWindowID(static_cast<SdlWindowSystem&>(windows()).sdlWindow());
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = 5;
+        e.button.y = 6;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        drain(windows());
+        graphics().present();
+    }
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        text.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+        std::fclose(f);
+    }
+    const auto parsed = parseInputScript(text);
+    ASSERT_TRUE(parsed.ok()) << text;
+    std::vector<std::string> kinds;
+    for (const InputEvent& event : parsed.script)
+        if (event.kind != InputEventKind::MouseMove) kinds.push_back(writeInputEvent(event).substr(0, 12));
+    ASSERT_EQ(kinds.size(), 5u) << text;
+    EXPECT_EQ(kinds[0], "0 seed 77");
+    EXPECT_EQ(kinds[1].substr(0, 9), "0 screen ");
+    EXPECT_EQ(kinds[2].substr(0, 8), "1 clock ");
+    EXPECT_EQ(kinds[3], "1 mouse down");
+    EXPECT_EQ(kinds[4].substr(0, 8), "2 clock ");
+    std::remove(path.c_str());
 }
 
 } // namespace

@@ -51,4 +51,19 @@ TEST(RunOptions, BadOptionsAreRefused) {
     RunOptions windowed;
     windowed.frames = 10;
     EXPECT_THROW(runGame(windowed), ContentError);
+    RunOptions recordedHeadless = headless([](RunOptions& o) { o.recordFile = "session.txt"; });
+    EXPECT_THROW(runGame(recordedHeadless), ContentError);
+}
+
+TEST(RunOptions, ARecordedSessionBringsItsSeedUnlessOneIsGiven) {
+    test::TempFolder temp;
+    const std::string text = "0 seed 4000000000\n0 screen 640 480\n1 clock 20000\n";
+    RunOptions options;
+    options.headless = true;
+    options.inputFile = temp.write("session.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+    const sys::HeadlessConfig config = headlessConfig(options);
+    EXPECT_EQ(runSeed(options, &config), 4000000000u);
+    options.seed = 5;
+    EXPECT_EQ(runSeed(options, &config), 5u);
+    EXPECT_EQ(runSeed(RunOptions{}, nullptr), std::nullopt);
 }

@@ -13,6 +13,17 @@ constexpr std::size_t kMixChunkFrames = 4096;
 // Longer steps (a long sleep) only move the cursors: rendering hours of sound would stall a test.
 constexpr std::int64_t kMaxMixedSeconds = 10;
 constexpr std::int64_t kMicrosPerSecond = 1000000;
+
+// A recorded session names the screen it ran on: the replay shows the same.
+HeadlessConfig withRecordedScreen(HeadlessConfig config) {
+    for (const InputEvent& event : config.input) {
+        if (event.kind != InputEventKind::Screen) continue;
+        config.monitor = {0, 0, event.x, event.y};
+        config.clientWidth = event.x;
+        config.clientHeight = event.y;
+    }
+    return config;
+}
 } // namespace
 
 bool HeadlessJoysticks::capture() {
@@ -28,7 +39,7 @@ bool HeadlessJoysticks::position(JoystickPosition& out) {
 }
 
 HeadlessBackend::HeadlessBackend(const HeadlessConfig& config)
-    : config_(config), joystickState_{std::max(config.joystickCount, 0), false, {}},
+    : config_(withRecordedScreen(config)), joystickState_{std::max(config.joystickCount, 0), false, {}},
       os_(
           config, [this](std::int64_t micros) { mixFor(micros); }, [this] { window_.idle(); }),
       window_(config_, joystickState_), joysticks_(joystickState_),
@@ -38,6 +49,10 @@ HeadlessBackend::HeadlessBackend(const HeadlessConfig& config)
                   presented(bgra, width, height);
               }) {
     config_.frameStepMicros = std::max<std::int64_t>(config_.frameStepMicros, 0);
+    window_.setClockListener([this](std::int64_t micros) {
+        os_.advanceTo(micros);
+        clockSet_ = true;
+    });
     if (config_.trace) trace_ = std::make_unique<TraceDevice>(device_);
 }
 
@@ -65,8 +80,10 @@ void HeadlessBackend::presented(std::span<const std::uint8_t> bgra, int width, i
         else
             std::fprintf(stderr, "headless: cannot write the screenshot %s\n", shot.path.c_str());
     }
-    os_.advance(config_.frameStepMicros);
+    // A recorded clock reading for this frame replaces the fixed step.
+    clockSet_ = false;
     window_.advanceToFrame(frame_);
+    if (!clockSet_) os_.advance(config_.frameStepMicros);
 }
 
 void HeadlessBackend::mixFor(std::int64_t micros) {

@@ -76,6 +76,7 @@ private:
     std::vector<std::int16_t> mixScratch_;
     std::int64_t mixRemainder_ = 0; // output frames × 1'000'000 not mixed yet
     std::int64_t mixedFrames_ = 0;
+    bool clockSet_ = false;
     int lastPeak_ = 0;
     SoftwareDevice device_;
     std::unique_ptr<TraceDevice> trace_; // wraps device_ when tracing; destroyed before it

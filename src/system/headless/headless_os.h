@@ -37,6 +37,8 @@ public:
     void messageBox(const std::string& text, const std::string& title, MessageIcon icon) override;
 
     void advance(std::int64_t micros);
+    // Moves the clock forward to this reading; a reading already passed leaves it where it is.
+    void advanceTo(std::int64_t micros) { advance(micros - now_); }
     const std::vector<RecordedMessageBox>& messageBoxes() const { return messageBoxes_; }
 
 private:

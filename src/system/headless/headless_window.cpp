@@ -329,6 +329,12 @@ void HeadlessWindow::deliver(const InputEvent& e) {
     case InputEventKind::Restore:
         restore();
         break;
+    case InputEventKind::Clock:
+        if (clockListener_) clockListener_(e.value);
+        break;
+    case InputEventKind::Seed:
+    case InputEventKind::Screen:
+        break; // read by whoever starts the run
     }
 }
 

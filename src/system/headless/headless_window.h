@@ -6,7 +6,9 @@
 #include "system/joystick.h"
 #include "system/window.h"
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <set>
 
 namespace bramble::sys {
@@ -61,6 +63,10 @@ public:
     bool isActive() const { return active_; }
     // Adds events to the script; those already due are delivered at once.
     void addInput(const InputScript& events);
+    // Hears the recorded clock readings as their frames come (see InputEventKind::Clock).
+    void setClockListener(std::function<void(std::int64_t)> listener) {
+        clockListener_ = std::move(listener);
+    }
     // Scripted events not delivered yet.
     InputScript pendingInput() const;
     // The monitor changes (resolution or orientation); the window receives DisplayChange.
@@ -72,6 +78,7 @@ public:
     const std::u16string& title() const { return title_; }
 
 private:
+    std::function<void(std::int64_t)> clockListener_;
     void queue(Message message) { messages_.push_back(message); }
     void deliver(const InputEvent& event);
     void key(int vk, bool down, char16_t character);

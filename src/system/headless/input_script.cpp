@@ -1,5 +1,8 @@
 #include "system/headless/input_script.h"
 
+#include "system/keys.h"
+#include "system/window.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -11,6 +14,9 @@ namespace {
 
 constexpr std::int64_t kMaxFrame = std::int64_t{1} << 40;
 constexpr std::int64_t kMaxCoordinate = 1 << 24;
+// A year of microseconds; far beyond any session, and no overflow when added to.
+constexpr std::int64_t kMaxClock = std::int64_t{366} * 24 * 3600 * 1000000;
+constexpr std::int64_t kMaxScreenSide = 1 << 15;
 
 struct Token {
     std::string_view text;
@@ -302,6 +308,29 @@ struct LineParser {
             event.buttons = static_cast<int>(*buttons);
             return event;
         }
+        if (word == "clock") {
+            event.kind = InputEventKind::Clock;
+            const auto micros = number(2, 0, kMaxClock, "clock reading");
+            if (!micros || !expectCount(3)) return std::nullopt;
+            event.value = *micros;
+            return event;
+        }
+        if (word == "seed") {
+            event.kind = InputEventKind::Seed;
+            const auto seed = number(2, 0, 0xFFFFFFFF, "seed");
+            if (!seed || !expectCount(3)) return std::nullopt;
+            event.value = *seed;
+            return event;
+        }
+        if (word == "screen") {
+            event.kind = InputEventKind::Screen;
+            const auto width = number(2, 1, kMaxScreenSide, "screen width");
+            const auto height = width ? number(3, 1, kMaxScreenSide, "screen height") : std::nullopt;
+            if (!height || !expectCount(4)) return std::nullopt;
+            event.x = static_cast<int>(*width);
+            event.y = static_cast<int>(*height);
+            return event;
+        }
         for (const auto& [name, kind] : kSimpleEvents) {
             if (word != name) continue;
             event.kind = kind;
@@ -373,6 +402,15 @@ std::string writeInputEvent(const InputEvent& e) {
         break;
     case InputEventKind::JoyUp:
         out += "joy up" + join({e.buttons});
+        break;
+    case InputEventKind::Clock:
+        out += "clock " + std::to_string(e.value);
+        break;
+    case InputEventKind::Seed:
+        out += "seed " + std::to_string(e.value);
+        break;
+    case InputEventKind::Screen:
+        out += "screen" + join({e.x, e.y});
         break;
     default:
         for (const auto& [name, kind] : kSimpleEvents) {
@@ -456,7 +494,55 @@ InputEvent joyUp(std::int64_t frame, int buttons) {
 InputEvent simple(std::int64_t frame, InputEventKind kind) {
     return make(frame, kind);
 }
+InputEvent clock(std::int64_t frame, std::int64_t micros) {
+    InputEvent e = make(frame, InputEventKind::Clock);
+    e.value = micros;
+    return e;
+}
+InputEvent seed(std::uint32_t seed) {
+    InputEvent e = make(0, InputEventKind::Seed);
+    e.value = seed;
+    return e;
+}
+InputEvent screen(int width, int height) {
+    InputEvent e = make(0, InputEventKind::Screen);
+    e.x = width;
+    e.y = height;
+    return e;
+}
 
 } // namespace input
+
+std::optional<InputEvent> inputEventFor(const Message& m, std::int64_t frame) {
+    switch (m.type) {
+    case MessageType::KeyDown:
+        return input::keyDown(frame, m.key, m.character);
+    case MessageType::SysKeyDown:
+        // Replayed, a key down while Alt is held (or Alt itself) is a system key again.
+        return input::keyDown(frame, m.key, 0);
+    case MessageType::KeyUp:
+        return input::keyUp(frame, m.key);
+    case MessageType::MouseMove:
+        return input::mouseMove(frame, m.x, m.y);
+    case MessageType::ButtonDown:
+        return input::mouseDown(frame, m.button, m.x, m.y);
+    case MessageType::ButtonUp:
+        return input::mouseUp(frame, m.button, m.x, m.y);
+    case MessageType::MouseWheel:
+        return input::wheel(frame, m.wheel);
+    case MessageType::JoystickMove:
+        return input::joyMove(frame, m.x, m.y);
+    case MessageType::JoystickButtonDown:
+        return m.buttons > 0 ? std::optional(input::joyDown(frame, m.buttons)) : std::nullopt;
+    case MessageType::JoystickButtonUp:
+        return m.buttons > 0 ? std::optional(input::joyUp(frame, m.buttons)) : std::nullopt;
+    case MessageType::Close:
+        return input::simple(frame, InputEventKind::Close);
+    case MessageType::Activate:
+        return input::simple(frame, m.active ? InputEventKind::Activate : InputEventKind::Deactivate);
+    default:
+        return std::nullopt;
+    }
+}
 
 } // namespace bramble::sys

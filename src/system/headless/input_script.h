@@ -15,10 +15,18 @@
 //     51 joy up 1
 //     60 close                       also: activate, deactivate, minimise, restore
 //
+// A recorded session adds what made its frames: the seed of the random generator, the screen it
+// ran on and, for a present, the clock reading (microseconds since the start) it left behind:
+//
+//     0 seed 12345                   the run's seed (`bramble run` uses it unless given --seed)
+//     0 screen 1920 1080             the monitor and the window's first client size
+//     12 clock 200400                the present that reaches frame 12 sets the clock to this
+//
 // Numbers are decimal or 0x-prefixed hexadecimal. writeInputScript writes this form and
 // parseInputScript reads back exactly the events written.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +49,9 @@ enum class InputEventKind {
     Deactivate,
     Minimise,
     Restore,
+    Clock,
+    Seed,
+    Screen,
 };
 
 struct InputEvent {
@@ -53,6 +64,7 @@ struct InputEvent {
     int button = 0;         // MouseDown, MouseUp: 0..2
     int wheel = 0;          // Wheel: +1 or -1
     int buttons = 0;        // JoyDown, JoyUp: changed-button mask
+    std::int64_t value = 0; // Clock: microseconds since the start; Seed: the seed
     bool operator==(const InputEvent&) const = default;
 };
 
@@ -74,6 +86,12 @@ std::string writeInputScript(const InputScript& script);
 // One event in the text form, without the line break.
 std::string writeInputEvent(const InputEvent& event);
 
+struct Message;
+// The scripted event that makes a window deliver this message again, or none for messages that
+// are not the player's doing (quits, sizes, focus, painting). A key pressed with Alt held comes
+// back as the key down it was. Minimising and restoring span several messages: see InputRecorder.
+std::optional<InputEvent> inputEventFor(const Message& message, std::int64_t frame);
+
 // Events of each kind for building scripts in code.
 namespace input {
 InputEvent keyDown(std::int64_t frame, int key, char16_t character = 0);
@@ -87,6 +105,9 @@ InputEvent joyMove(std::int64_t frame, int x, int y);
 InputEvent joyDown(std::int64_t frame, int buttons);
 InputEvent joyUp(std::int64_t frame, int buttons);
 InputEvent simple(std::int64_t frame, InputEventKind kind); // Close, Activate, Deactivate, Minimise, Restore
+InputEvent clock(std::int64_t frame, std::int64_t micros);
+InputEvent seed(std::uint32_t seed);
+InputEvent screen(int width, int height);
 } // namespace input
 
 } // namespace bramble::sys

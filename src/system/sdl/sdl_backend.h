@@ -4,12 +4,19 @@
 
 #include "system/system.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace bramble::sys {
 
 // Never null. Services that cannot start here (no display, no sound output) fail when used, as
 // their interfaces describe: creating a window or the device returns false, opening sound too.
 std::unique_ptr<Backend> makeSdlBackend();
+
+// The same backend writing down the session for a headless replay (see InputRecorder): the seed
+// given, the screen, every present's clock reading and the player's input, into this file.
+// Returns null when the file cannot be made.
+std::unique_ptr<Backend> makeRecordingSdlBackend(const std::string& recordFile, std::uint32_t seed);
 
 } // namespace bramble::sys

@@ -6,8 +6,10 @@ namespace bramble::sys {
 
 SdlGraphicsDevice::SdlGraphicsDevice(SdlWindowSystem& windows)
     : SoftwareDevice([&windows] { return windows.clientRect(); }), windows_(windows) {
-    setPresentHook(
-        [this](std::span<const std::uint8_t> bgra, int width, int height) { show(bgra, width, height); });
+    setPresentHook([this](std::span<const std::uint8_t> bgra, int width, int height) {
+        show(bgra, width, height);
+        if (presentObserver_) presentObserver_();
+    });
     // A renderer must not outlive its window.
     windows_.setBeforeDestroy([this] { destroyRenderer(); });
 }

@@ -6,6 +6,7 @@
 #include "system/soft/soft_device.h"
 
 #include <SDL2/SDL_render.h>
+#include <functional>
 
 namespace bramble::sys {
 
@@ -20,6 +21,8 @@ public:
     bool reset(const PresentParameters& parameters) override;
 
     SDL_Renderer* sdlRenderer() const { return renderer_; }
+    // Hears every present, shown or not (a recorded session counts frames by it).
+    void setPresentObserver(std::function<void()> observer) { presentObserver_ = std::move(observer); }
 
 private:
     bool makeRenderer(bool vsync);
@@ -31,6 +34,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
     bool vsync_ = false;
+    std::function<void()> presentObserver_;
 };
 
 } // namespace bramble::sys

@@ -3,6 +3,7 @@
 #include "system/sdl/sdl_window.h"
 
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <cstring>
 
 namespace bramble::sys {
@@ -22,6 +23,27 @@ void SdlOs::messageBox(const std::string& text, const std::string& title, Messag
         if (SDL_ShowSimpleMessageBox(flags, title.c_str(), text.c_str(), windows_.sdlWindow()) == 0) return;
     }
     LinuxOs::messageBox(text, title, icon);
+}
+
+void SdlOs::holdClockBetweenPresents() {
+    holding_ = true;
+    start_ = LinuxOs::performanceCounter();
+    held_ = 0;
+}
+
+std::int64_t SdlOs::performanceCounter() {
+    return holding_ ? held_ : LinuxOs::performanceCounter();
+}
+
+void SdlOs::sleep(int ms) {
+    LinuxOs::sleep(ms);
+    if (holding_ && ms > 0) held_ += static_cast<std::int64_t>(ms) * 1000;
+}
+
+std::int64_t SdlOs::clockAtPresent() {
+    if (!holding_) return LinuxOs::performanceCounter();
+    held_ = std::max(held_, LinuxOs::performanceCounter() - start_);
+    return held_;
 }
 
 } // namespace bramble::sys

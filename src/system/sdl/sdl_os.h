@@ -15,8 +15,19 @@ public:
     // driver such as "dummy" that shows nothing) standard error, without waiting.
     void messageBox(const std::string& text, const std::string& title, MessageIcon icon) override;
 
+    // While a session is recorded the clock moves only at presents and sleeps, as the headless
+    // clock does, so that the replay reads exactly the times the game read. It starts at 0.
+    void holdClockBetweenPresents();
+    std::int64_t performanceCounter() override;
+    void sleep(int ms) override;
+    // At a present: the held clock catches up with real time; returns the new reading.
+    std::int64_t clockAtPresent();
+
 private:
     SdlWindowSystem& windows_;
+    bool holding_ = false;
+    std::int64_t start_ = 0;
+    std::int64_t held_ = 0;
 };
 
 // True when SDL video runs on a driver that shows windows to a user.

@@ -269,6 +269,7 @@ std::optional<Message> SdlWindowSystem::peekMessage() {
     if (from.empty()) return std::nullopt;
     Message message = from.front();
     from.pop_front();
+    if (messageObserver_) messageObserver_(message);
     return message;
 }
 

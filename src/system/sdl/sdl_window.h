@@ -48,6 +48,10 @@ public:
     void focus() override;
 
     std::optional<Message> peekMessage() override;
+    // Hears every message handed to the game (a recorded session writes the player's input).
+    void setMessageObserver(std::function<void(const Message&)> observer) {
+        messageObserver_ = std::move(observer);
+    }
     void postQuit(int code) override;
 
     int showCursor(bool show) override;
@@ -90,6 +94,7 @@ private:
     SDL_Window* window_ = nullptr;
     std::uint32_t windowId_ = 0;
     std::string className_;
+    std::function<void(const Message&)> messageObserver_;
     WindowStyle style_ = WindowStyle::Ordinary;
     Borders knownBorders_;
     int cursorCount_ = 0;
