@@ -145,6 +145,38 @@ const ActionType kActionTypes[] = {
     {109, "Random", {path("target"), path("minimum"), path("maximum")}},
     {118, "RandomEnum", {text("target"), texts("options"), flag("different")}},
     {58, "GenUnique", {text("target")}},
+    // Game and level control, saved data, achievements and loading.
+    {103, "SetGame", {integer("kind"), texts("arguments")}},
+    {156, "GetGame", {integer("kind"), texts("operand"), text("target")}},
+    {131, "SetLevel", {integer("kind"), texts("arguments")}},
+    {14, "SaveData", {integer("kind"), texts("arguments")}},
+    {43, "LoadData", {integer("kind"), texts("arguments")}},
+    {141, "SetAchievement", {integer("index"), texts("operand"), text("event")}},
+    {98,
+     "SetAchievements",
+     {integer("index1"), integer("index2"), integer("index3"), texts("operand"), text("event1"),
+      text("event2"), text("event3")}},
+    {105, "GetLoadingData", {text("target")}},
+    {93, "LoadingData", {text("itemEvent"), text("doneEvent")}},
+    // Logging and the console's watch lines.
+    {78, "SetLog", {integer("kind"), texts("arguments")}},
+    {30, "Log", {integer("kind"), integer("x"), integer("y")}},
+    {36, "LogObject", {text("object"), integer("x"), integer("y")}},
+    {95, "LogVar", {text("variable"), flag("children"), integer("x"), integer("y"), text("format")}},
+    {10, "LogInfo", {text("first"), text("second")}},
+    {56, "LogGlobal", {text("first"), text("second")}},
+    // Window, input and audio.
+    {76, "SetWindow", {integer("kind"), texts("arguments")}},
+    {137, "CheckWindowSize", {integer("register"), text("width"), text("height")}},
+    {91, "Input", {text("input"), text("event")}},
+    {72, "AnyKeyDown", {text("event")}},
+    {40, "MouseMoveArea", {}},
+    {51, "PlaySound", {integer("sound"), flag("looping"), text("idVariable")}},
+    {62, "PlaySoundObject", {text("object"), integer("sound"), flag("looping"), text("idVariable")}},
+    {75, "SetAudio", {integer("kind"), texts("arguments")}},
+    {87, "SetSoundObject", {text("soundId"), integer("kind")}},
+    {88, "PlayMusic", {texts("tracks")}},
+    {136, "SetSound", {text("soundId"), integer("kind")}},
 };
 
 // Action lists nest; content that nests deeper than this is damaged (the engine refuses it too).

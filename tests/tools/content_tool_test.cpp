@@ -61,7 +61,7 @@ Project sampleProject() {
           {"action": "IfVar", "left": "$score", "comparison": "less", "right": "10",
            "then": [{"action": "SetVar", "target": "$score", "operation": "add", "source": "1"}],
            "else": [{"action": "Return"}]},
-          {"action": 51, "hex": "020000000100"}]}]},
+          {"action": 157, "hex": "020000000100"}]}]},
       "scripts": [{"name": "Enemy", "handlers": [{"event": "onCreate", "merge": "append", "actions": [{"action": "WaitFrame"}]}]},
                   {"name": "Coin", "hex": "00000000"}],
       "localization": {"form": "languages", "languages": ["default", "de"], "textCount": 4,
