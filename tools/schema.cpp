@@ -99,6 +99,42 @@ const RecordType achievement{
 const RecordType leaderboard{"Leaderboard", {{"texts", K::FixedTexts, {}, nullptr, 4}}};
 } // namespace records
 
+// --- Objects and item layers -----------------------------------------------------------------------
+namespace {
+const RecordType kPoint{"Point", {integer("x"), integer("y")}};
+const RecordType kSetPoint{"SetPoint", {{"at", K::PerResolution, {}, &kPoint}}};
+const RecordType kBox{"Box", {integer("left"), integer("right"), integer("up"), integer("down")}};
+// Object view kinds, by their number in the content. Each kind's record starts with the fields all
+// views share: name (text), image (int), {width, height, offsetX, offsetY} per resolution, flip
+// (int) and an optional shape ({"points": [{x, y}, ...]}); its own fields follow. No kind is
+// described yet, so records with views are carried as bytes.
+const std::vector<Variant> kObjectViewKinds = {};
+const RecordType kPlacedObject{"PlacedObject",
+                               {integer("record"),
+                                integer("levelIndex"),
+                                {"position", K::PerResolution, {}, &kPoint},
+                                {"box", K::Optional, {}, &kBox},
+                                list("handlers", kHandler)}};
+} // namespace
+
+namespace records {
+const RecordType object{"Object",
+                        {integer("boxLeft"),
+                         integer("boxRight"),
+                         integer("boxUp"),
+                         integer("boxDown"),
+                         integer("zOffset"),
+                         text("name"),
+                         integer("group"),
+                         list("setPoints", kSetPoint),
+                         {"collisionGroups", K::IntList},
+                         {"views", K::Variants, {}, nullptr, 0, kObjectViewKinds},
+                         list("handlers", kHandler)}};
+const RecordType itemLayer{"ItemLayer",
+                           {text("name"), list("handlers", kHandler), integer("width"), integer("height"),
+                            list("objects", kPlacedObject)}};
+} // namespace records
+
 namespace {
 
 // Action types by family, as their definitions read them after the type index.
@@ -266,6 +302,15 @@ void encodeFields(const char* type, std::span<const Field> fields, const Json& v
                   const CodecContext& context);
 Json decodeFields(std::span<const Field> fields, ByteReader& in, const CodecContext& context);
 
+// The kind of one entry of a Variants field, by name or by number.
+const Variant& variantOf(const Field& field, const Json& kind, const std::string& where) {
+    for (const Variant& variant : field.variants)
+        if ((kind.is_string() && kind.get<std::string>() == variant.name) ||
+            (kind.is_number_integer() && kind.get<std::int64_t>() == variant.kind))
+            return variant;
+    throw ContentError(where + ": kind " + kind.dump() + " is not described yet; give the record as bytes");
+}
+
 void encodeField(const char* type, const Field& field, const Json& v, ByteWriter& out,
                  const CodecContext& context) {
     const std::string where = fieldWhere(type, field);
@@ -334,6 +379,21 @@ void encodeField(const char* type, const Field& field, const Json& v, ByteWriter
         for (const Json& item : v) encodeRecord(*field.record, item, out, context);
         break;
     }
+    case K::Optional:
+        out.u8(v.is_null() ? 0 : 1);
+        if (!v.is_null()) encodeRecord(*field.record, v, out, context);
+        break;
+    case K::Variants: {
+        if (!v.is_null() && !v.is_array()) throw ContentError(where + ": expected a list");
+        out.i32(v.is_null() ? 0 : static_cast<std::int32_t>(v.size()));
+        if (!v.is_array()) break;
+        for (const Json& item : v) {
+            const Variant& variant = variantOf(field, member(item, "kind"), where);
+            out.i32(variant.kind);
+            encodeRecord(*variant.record, item, out, context);
+        }
+        break;
+    }
     }
 }
 
@@ -399,6 +459,29 @@ Json decodeField(const Field& field, ByteReader& in, const CodecContext& context
         Json items = Json::array();
         for (int i = 0; i < context.resolutionCount; ++i)
             items.push_back(decodeRecord(*field.record, in, context));
+        return items;
+    }
+    case K::Optional: {
+        const std::uint8_t present = in.u8();
+        if (present > 1) in.fail("a presence flag of " + std::to_string(present));
+        return present ? decodeRecord(*field.record, in, context) : Json(nullptr);
+    }
+    case K::Variants: {
+        const std::int32_t n = in.count(4);
+        Json items = Json::array();
+        for (std::int32_t i = 0; i < n; ++i) {
+            const ByteReader::Scope scope(in, std::string(field.name) + " " + std::to_string(i));
+            const std::int32_t kind = in.i32();
+            const Variant* variant = nullptr;
+            for (const Variant& v : field.variants)
+                if (v.kind == kind) variant = &v;
+            // The fields of an unknown kind have no known length, so nothing after it can be found.
+            if (!variant) in.fail("kind " + std::to_string(kind) + " is not described yet");
+            Json item = Json::object();
+            item["kind"] = variant->name;
+            item.update(decodeRecord(*variant->record, in, context));
+            items.push_back(std::move(item));
+        }
         return items;
     }
     }
@@ -469,6 +552,18 @@ Json sampleField(const Field& field, const CodecContext& context, int depth) {
         Json items = Json::array();
         for (int i = 0; i < context.resolutionCount; ++i)
             items.push_back(sampleFields(field.record->fields, context, depth + 1));
+        return items;
+    }
+    case K::Optional:
+        return sampleFields(field.record->fields, context, depth + 1);
+    case K::Variants: {
+        Json items = Json::array();
+        for (const Variant& variant : field.variants) {
+            Json item = Json::object();
+            item["kind"] = variant.name;
+            item.update(sampleFields(variant.record->fields, context, depth + 1));
+            items.push_back(std::move(item));
+        }
         return items;
     }
     }

@@ -24,6 +24,13 @@ using NamedValues = std::span<const NamedValue>;
 
 struct RecordType;
 
+// One kind of a Variants field: its number in the content, its name in project files, its fields.
+struct Variant {
+    std::int32_t kind;
+    const char* name;
+    const RecordType* record;
+};
+
 enum class FieldKind {
     Text,          // length-prefixed 8-bit text
     ShortText,     // one length byte, then the text
@@ -38,6 +45,8 @@ enum class FieldKind {
     ActionList,    // count, then action records
     Records,       // count, then `record`s
     PerResolution, // one `record` per resolution of the game, no count
+    Optional,      // a flag byte, then `record` when it is set (null when not)
+    Variants,      // count, then per entry an int32 kind and the fields of that kind's `variants` record
 };
 
 struct Field {
@@ -46,6 +55,7 @@ struct Field {
     NamedValues names = {};
     const RecordType* record = nullptr;
     int fixedCount = 0;
+    std::span<const Variant> variants = {};
 };
 
 struct RecordType {
@@ -66,9 +76,12 @@ struct CodecContext {
 
 // --- The description ---------------------------------------------------------------------------
 namespace records {
+// Object records of the main data file; the objects placed in an item layer (the layer's payload
+// after its kind number in a level file).
+extern const RecordType object, itemLayer;
 extern const RecordType header, resolution, image, wave, sound, font, inputEvents, script, frameTable,
     localizedImageName, achievement, leaderboard;
-}
+} // namespace records
 std::span<const ActionType> actionTypes();
 const ActionType* findActionType(std::int32_t index);
 const ActionType* findActionType(std::string_view name);
