@@ -11,10 +11,9 @@ namespace bramble {
 namespace {
 
 std::vector<std::int32_t> readIndexList(FileStream& stream) {
-    const std::int32_t claimed = stream.readInt32();
-    const std::int32_t count = std::clamp(claimed, 0, std::max(stream.bytesLeft(), 0) / 4);
-    std::vector<std::int32_t> list(static_cast<std::size_t>(count));
-    for (auto& i : list) i = stream.readInt32();
+    const std::int32_t count = stream.readInt32();
+    std::vector<std::int32_t> list;
+    for (std::int32_t i = 0; i < count && stream.bytesLeft() > 0; ++i) list.push_back(stream.readInt32());
     return list;
 }
 

@@ -6,13 +6,6 @@
 
 namespace bramble {
 
-namespace {
-
-// Kind, id, an empty name and flip: no view takes fewer bytes.
-constexpr std::int32_t kMinViewBytes = 4 + 4 + 1 + 4;
-
-} // namespace
-
 void GuiImage::update() {
     if (!enabled || !active) return;
     updateImage();
@@ -38,11 +31,11 @@ void GuiImage::renderClipped(float left, float right, float top, float bottom) {
 
 void GuiImage::loadFrom(FileStream& stream) {
     GuiItem::loadFrom(stream);
-    const std::int32_t claimed = stream.readInt32();
-    const std::int32_t count = std::clamp(claimed, 0, std::max(stream.bytesLeft(), 0) / kMinViewBytes);
+    // Read until the count or the data runs out: a count cut to the bytes left would misread a
+    // truncated record from the middle of a view.
+    const std::int32_t count = stream.readInt32();
     views.clear();
-    views.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count && !stream.truncated(); ++i) views.push_back(GuiView::read(stream));
+    for (std::int32_t i = 0; i < count && stream.bytesLeft() > 0; ++i) views.push_back(GuiView::read(stream));
     current = stream.readInt32();
 }
 

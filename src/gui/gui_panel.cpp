@@ -10,8 +10,6 @@ namespace bramble {
 
 namespace {
 
-// The smallest item record: type, id, enabled, pointer mode, colour and an empty definition.
-constexpr std::int32_t kMinItemBytes = 4 + 4 + 1 + 4 + 16 + 4;
 // Real trees are a handful of levels deep; a damaged file must not recurse without bound.
 constexpr int kMaxPanelDepth = 64;
 
@@ -92,11 +90,11 @@ void GuiPanel::loadFrom(FileStream& stream) {
 
 void GuiPanel::loadChildren(FileStream& stream) {
     const NestedPanel nested;
+    // Children are read until the count or the data runs out (each takes bytes, so a damaged
+    // count cannot loop long); too deep a tree reads no more children.
     const std::int32_t claimed = stream.readInt32();
-    const std::int32_t bound =
-        panelDepth() > kMaxPanelDepth ? 0 : std::max(stream.bytesLeft(), 0) / kMinItemBytes;
-    const std::int32_t count = std::clamp(claimed, 0, bound);
-    for (std::int32_t i = 0; i < count && !stream.truncated(); ++i) {
+    const std::int32_t count = panelDepth() > kMaxPanelDepth ? 0 : claimed;
+    for (std::int32_t i = 0; i < count && stream.bytesLeft() > 0; ++i) {
         auto child = createGuiItem(stream.readInt32());
         child->gui = gui;
         child->parent = this;

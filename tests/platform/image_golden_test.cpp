@@ -11,23 +11,11 @@ using namespace bramble::test;
 
 namespace {
 
-// A 16 × 16 sprite of four quadrants (red top-left, green top-right, blue bottom-left, white
-// bottom-right), so that every cut and mirror shows which part of the frame landed where.
+// Draws the quadrant sprite, so that every cut and mirror shows which part of the frame landed where.
 class ImageGoldenTest : public DrawingTest {
 protected:
     ImageGoldenTest() {
-        std::vector<std::uint8_t> rgba;
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) {
-                const bool right = x >= 8, bottom = y >= 8;
-                const std::array<std::uint8_t, 4> p =
-                    !bottom ? (right ? std::array<std::uint8_t, 4>{0, 255, 0, 255}
-                                     : std::array<std::uint8_t, 4>{255, 0, 0, 255})
-                            : (right ? std::array<std::uint8_t, 4>{255, 255, 255, 255}
-                                     : std::array<std::uint8_t, 4>{0, 0, 255, 255});
-                rgba.insert(rgba.end(), p.begin(), p.end());
-            }
-        write("quadrants.png", encodeRgbaPng(16, 16, rgba));
+        write("quadrants.png", quadrantsPng());
         startData();
         sprite.loadFromFile("quadrants.png");
         device.setAlphaBlend(true);

@@ -63,6 +63,23 @@ inline std::vector<std::uint8_t> solidPng(int width, int height, std::array<std:
     return encodeRgbaPng(width, height, pixels);
 }
 
+// A 16 × 16 sprite of four quadrants (red top-left, green top-right, blue bottom-left, white
+// bottom-right), so that every cut and mirror shows which part of a frame landed where.
+inline std::vector<std::uint8_t> quadrantsPng() {
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool right = x >= 8, bottom = y >= 8;
+            const std::array<std::uint8_t, 4> p =
+                !bottom ? (right ? std::array<std::uint8_t, 4>{0, 255, 0, 255}
+                                 : std::array<std::uint8_t, 4>{255, 0, 0, 255})
+                        : (right ? std::array<std::uint8_t, 4>{255, 255, 255, 255}
+                                 : std::array<std::uint8_t, 4>{0, 0, 255, 255});
+            rgba.insert(rgba.end(), p.begin(), p.end());
+        }
+    return encodeRgbaPng(16, 16, rgba);
+}
+
 // A baseline JPEG of 3 components (R, G, B, top row first), best quality.
 inline std::vector<std::uint8_t> encodeJpeg(int width, int height, const std::vector<std::uint8_t>& rgb) {
     jpeg_compress_struct info{};
