@@ -168,7 +168,12 @@ void Object::updateVisibility() {
 Object* Object::pickAt(float px, float py) {
     if (pickMode == static_cast<std::int32_t>(PickMode::Never) || !enabled || !updating) return nullptr;
     if (gui && pickMode != static_cast<std::int32_t>(PickMode::HitOnly)) {
-        // The GUI has the pointer when one of its items is under it after the dispatch.
+        // The GUI sees the pointer with the level's input binding, and has it when one of its
+        // items is under it after the dispatch.
+        const Level* owner = level();
+        if (owner && singletons().input && owner->inputBinding >= 0 &&
+            static_cast<std::size_t>(owner->inputBinding) < input().events().size())
+            gui->pressInput = &input().events()[static_cast<std::size_t>(owner->inputBinding)];
         gui->dispatchPointer(px - x, py - y);
         if (gui->hovered) return this;
     }
