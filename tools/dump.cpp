@@ -130,6 +130,7 @@ private:
         }
         flagged(r, "sounds", &records::sound);
         flagged(r, "fonts", &records::font);
+        flagged(r, "cursors", &records::cursor);
         for (const char* table : kRawTables) flagged(r, table, nullptr);
         {
             const ByteReader::Scope s(r, "the input events");

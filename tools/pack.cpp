@@ -140,6 +140,7 @@ private:
         }
         flagged(out, "sounds", &records::sound);
         flagged(out, "fonts", &records::font);
+        flagged(out, "cursors", &records::cursor);
         for (const char* table : kRawTables) flagged(out, table, nullptr);
         out.block(record(records::inputEvents, at(p_, "inputEvents"), "inputEvents"));
         out.block(record(records::script, at(p_, "gameScript"), "gameScript"));

@@ -29,7 +29,7 @@ inline constexpr const char* kDevLevels = "Content/Data/Levels/";
 } // namespace paths
 
 // The raw record tables: carried as payload bytes until their subsystems describe them.
-inline constexpr const char* kRawTables[] = {"cursors", "tiles", "objects", "collisions", "particles"};
+inline constexpr const char* kRawTables[] = {"tiles", "objects", "collisions", "particles"};
 // Language names in project files, by the engine's language code (0: any other language).
 std::string languageName(std::int32_t code);
 std::int32_t languageCode(const std::string& name);

@@ -135,6 +135,54 @@ const RecordType itemLayer{"ItemLayer",
                             list("objects", kPlacedObject)}};
 } // namespace records
 
+// --- GUI views and cursors -----------------------------------------------------------------------
+namespace {
+constexpr NamedValue kFlips[] = {{0, "none"}, {1, "mirrorX"}, {2, "mirrorY"}, {3, "both"}};
+constexpr NamedValue kHAligns[] = {{0, "left"}, {1, "right"}, {2, "centre"}};
+constexpr NamedValue kCursorKinds[] = {{0, "definition"},   {1, "normalView"}, {2, "enable"},
+                                       {3, "centreMouse"},  {4, "confine"},    {5, "readEnabled"},
+                                       {6, "readConfined"}, {7, "systemMode"}, {8, "forceSystemCursor"}};
+
+const RecordType kViewGeometry{"ViewGeometry",
+                               {integer("width"), integer("height"), integer("offsetX"), integer("offsetY")}};
+
+// The fields every GUI view kind starts with, then the kind's own.
+std::vector<Field> guiViewFields(std::initializer_list<Field> own) {
+    std::vector<Field> fields{integer("id"),
+                              text("name"),
+                              {"geometry", K::PerResolution, {}, &kViewGeometry},
+                              integer("flip", kFlips)};
+    fields.insert(fields.end(), own);
+    return fields;
+}
+
+const RecordType kStaticView{"StaticView", guiViewFields({integer("image"), integer("frame")})};
+// frameDuration in milliseconds; an empty frame list shows frame 0.
+const RecordType kAnimatedView{"AnimatedView", guiViewFields({integer("image"),
+                                                              {"frames", K::IntList},
+                                                              integer("frameDuration"),
+                                                              flag("loop"),
+                                                              flag("randomStart")})};
+const RecordType kTextView{"TextView", guiViewFields({{"red", K::Float},
+                                                      {"green", K::Float},
+                                                      {"blue", K::Float},
+                                                      {"alpha", K::Float},
+                                                      integer("font"),
+                                                      integer("hAlign", kHAligns),
+                                                      integer("text")})};
+const std::vector<Variant> kGuiViewKinds = {
+    {0, "static", &kStaticView}, {1, "animated", &kAnimatedView}, {2, "text", &kTextView}};
+
+// A count and that many GUI views, each its kind and fields (cursors; GUI items use it too).
+Field guiViews(const char* name) {
+    return {name, K::Variants, {}, nullptr, 0, kGuiViewKinds};
+}
+} // namespace
+
+namespace records {
+const RecordType cursor{"Cursor", {guiViews("views"), integer("pressedView")}};
+} // namespace records
+
 namespace {
 
 // Action types by family, as their definitions read them after the type index.
@@ -213,6 +261,8 @@ const ActionType kActionTypes[] = {
     {87, "SetSoundObject", {text("soundId"), integer("kind")}},
     {88, "PlayMusic", {texts("tracks")}},
     {136, "SetSound", {text("soundId"), integer("kind")}},
+    // Cursor.
+    {57, "SetCursor", {integer("kind", kCursorKinds), texts("arguments")}},
 };
 
 // Action lists nest; content that nests deeper than this is damaged (the engine refuses it too).

@@ -81,6 +81,8 @@ namespace records {
 extern const RecordType object, itemLayer;
 extern const RecordType header, resolution, image, wave, sound, font, inputEvents, script, frameTable,
     localizedImageName, achievement, leaderboard;
+// A cursor definition: its GUI views and the pressed view's index.
+extern const RecordType cursor;
 } // namespace records
 std::span<const ActionType> actionTypes();
 const ActionType* findActionType(std::int32_t index);

@@ -5,6 +5,7 @@
 #include "app/game.h"
 #include "content/data.h"
 #include "platform/audio.h"
+#include "platform/cursor.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "system/os.h"
@@ -68,6 +69,8 @@ int runEngine(const EngineOptions& options) {
     s.window = window.get();
     auto input = std::make_unique<Input>();
     s.input = input.get();
+    auto cursor = std::make_unique<Cursor>();
+    s.cursor = cursor.get();
     s.currentLevel = nullptr;
     s.currentCamera = nullptr;
     data->setResolutionHandler([](const Resolution& r) { bramble::window().setLimits(r); });
@@ -81,6 +84,8 @@ int runEngine(const EngineOptions& options) {
     runMainLoop(*game, *window);
     if (options.beforeShutdown) options.beforeShutdown();
 
+    s.cursor = nullptr;
+    cursor.reset();
     s.input = nullptr;
     input.reset();
     s.window = nullptr;

@@ -6,6 +6,7 @@
 #include "content/file_stream.h"
 #include "content/text.h"
 #include "platform/audio.h"
+#include "platform/cursor.h"
 #include "platform/font.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -102,7 +103,7 @@ void Game::update() {
     if (s.input) input().update();
     runRunningActions();
     runUpdateActions();
-    // Cursor: cursor().update() goes here.
+    if (s.cursor) cursor().update();
     if (s.audio) audio().update();
 }
 
@@ -121,7 +122,7 @@ void Game::render() {
                        });
     if (w) {
         w->drawBars();
-        // Cursor: cursor().draw() goes here.
+        if (singletons().cursor) cursor().draw();
         w->present();
     }
 }

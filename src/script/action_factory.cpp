@@ -4,6 +4,7 @@
 #include "content/file_stream.h"
 #include "gui/actions_gui_pointer.h"
 #include "platform/actions_audio.h"
+#include "platform/actions_cursor.h"
 #include "platform/actions_input.h"
 #include "platform/actions_window.h"
 #include "script/actions_achievements.h"
@@ -266,6 +267,7 @@ void registerFamilies(ActionFactory& factory) {
     registerWindowActions(factory);
     registerInputActions(factory);
     registerGuiPointerActions(factory);
+    registerCursorActions(factory);
 }
 
 const ActionFactory*& factoryInUse() {

@@ -6,12 +6,14 @@
 #include "content/data.h"
 #include "content/file_stream.h"
 #include "content/localization.h"
+#include "platform/cursor_data.h"
 #include "platform/image.h"
 #include "platform/sound_data.h"
 #include "project.h"
 #include "schema.h"
 #include "support/headless.h"
 #include "support/temp_folder.h"
+#include "view/gui_view.h"
 
 #if __has_include("script/action_factory.h")
 #include "script/action_factory.h"
@@ -54,6 +56,12 @@ Project sampleProject() {
       "waves": [{"name": "Sound\\Jump.aac", "releaseWhenUnused": true, "data": {"file": "art/jump.aac"}}],
       "sounds": [{"waves": [0, 0]}, null],
       "fonts": [{"image": 0, "metrics": [{"spacing": 1, "lineHeight": 20}, {"spacing": 0, "lineHeight": 10}]}],
+      "cursors": [{"views": [{"kind": "animated", "image": 0, "frames": [0, 2], "frameDuration": 80, "loop": true,
+                              "geometry": [{"width": 32, "height": 32, "offsetX": 16, "offsetY": 16},
+                                           {"width": 16, "height": 16, "offsetX": 8, "offsetY": 8}]},
+                             {"kind": "text", "font": 3, "hAlign": "centre", "text": 2, "alpha": 0.5,
+                              "geometry": [{"width": 40}, {"width": 20}]}],
+                   "pressedView": 1}, null],
       "tiles": [{"hex": "07000000"}],
       "inputEvents": {"events": [{"name": "Left", "bindings": [{"device": "keyboard", "code": 0}, {"device": "joystick", "code": 101}]}]},
       "gameScript": {"handlers": [{"event": "onInit", "actions": [
@@ -259,6 +267,16 @@ TEST_F(EngineReaders, MainDataTablesAndArchivesReadAsWritten) {
     EXPECT_EQ(data->waves[0]->name, "Sound\\Jump.aac");
     EXPECT_TRUE(data->waves[0]->releaseWhenUnused);
 
+    // A cursor definition's views, read by the engine's view reader.
+    ASSERT_EQ(data->cursors.size(), 2u);
+    EXPECT_EQ(data->cursors[1], nullptr);
+    const CursorData* cursor = data->cursor(0);
+    ASSERT_EQ(cursor->views.size(), 2u);
+    EXPECT_EQ(static_cast<const GuiViewAnimated&>(*cursor->views[0]).frames,
+              (std::vector<std::int32_t>{0, 2}));
+    EXPECT_EQ(cursor->views[1]->kind(), GuiViewKind::Text);
+    EXPECT_EQ(cursor->pressedView, 1);
+
     // The separate localization file takes over when it is there.
     EXPECT_EQ(data->localizations[0]->text, u"Begin");
 }
@@ -292,7 +310,7 @@ TEST(ContentTool, EveryDescribedTypeDecodesToItsSample) {
     for (const RecordType* type :
          {&records::header, &records::resolution, &records::image, &records::wave, &records::sound,
           &records::font, &records::inputEvents, &records::script, &records::frameTable,
-          &records::localizedImageName, &records::achievement, &records::leaderboard}) {
+          &records::localizedImageName, &records::achievement, &records::leaderboard, &records::cursor}) {
         const Json sample = sampleRecord(*type, context);
         const Bytes bytes = encodeRecordBytes(*type, sample, context);
         EXPECT_EQ(decodeRecordBytes(*type, ByteReader(bytes, type->name), context), sample) << type->name;
@@ -305,6 +323,39 @@ TEST(ContentTool, EveryDescribedTypeDecodesToItsSample) {
         EXPECT_EQ(decodeAction(in, context), sample) << type.name;
         EXPECT_TRUE(in.atEnd()) << type.name;
     }
+}
+
+// A cursor definition with GUI views of every kind, written from its sample, is read by the
+// engine to exactly its last byte, with the geometry of every resolution skipped but the current
+// one.
+TEST_F(EngineReaders, EngineReadsGuiViewsAndCursorsToTheirLastByte) {
+    auto backend = test::installHeadless(config);
+    CodecContext context;
+    context.resolutionCount = 3;
+    Data data((temp.path() / "game").string() + "/");
+    data.resolutions.resize(3);
+    data.currentResolution = 1;
+    singletons().data = &data;
+    const auto open = [&](const RecordType& type, Json value) {
+        writeFiles({{"record.bin", encodeRecordBytes(type, value, context)}}, temp.path());
+        return std::make_unique<FileStream>(temp.file("record.bin"), "rb");
+    };
+
+    Json cursor = sampleRecord(records::cursor, context);
+    cursor["views"][1]["geometry"][1] = Json{{"width", 30}, {"height", 20}, {"offsetX", -4}, {"offsetY", 6}};
+    auto stream = open(records::cursor, cursor);
+    CursorData definition;
+    definition.read(*stream);
+    EXPECT_EQ(stream->bytesLeft(), 0);
+    EXPECT_FALSE(stream->truncated());
+    ASSERT_EQ(definition.views.size(), 3u);
+    EXPECT_EQ(definition.views[0]->kind(), GuiViewKind::Static);
+    EXPECT_EQ(definition.views[2]->kind(), GuiViewKind::Text);
+    const auto& animated = static_cast<const GuiViewAnimated&>(*definition.views[1]);
+    EXPECT_EQ(animated.frames, (std::vector<std::int32_t>{4, -1, 9}));
+    EXPECT_EQ((std::array<float, 4>{animated.width, animated.height, animated.offsetX, animated.offsetY}),
+              (std::array<float, 4>{30, 20, -4, 6}));
+    EXPECT_EQ(definition.pressedView, -7);
 }
 
 #ifdef BRAMBLE_TEST_SCRIPT_CORE
