@@ -234,6 +234,21 @@ TEST_F(CursorTest, InputShowsItAndSystemModeHandsThePointerBackAtTheNextInputUpd
     EXPECT_TRUE(cursor->visible);
 }
 
+TEST_F(CursorTest, TheGameUpdatesItAfterItsUpdateListWithTheFramesDelta) {
+    show();
+    game.start(nullptr);
+    // Something in the update list switches to the animated view: it moves in the same pass.
+    auto switcher = std::make_shared<StepData>([](Step&) { return ActionResult::Finished; },
+                                               [this] { cursor->normalView = 1; });
+    game.addUpdateAction(switcher->createAction(&game));
+    auto& animated = static_cast<GuiViewAnimated&>(*data().cursor(0)->view(1));
+    presentFrames(*backend, 1);
+    game.update();
+    ASSERT_GT(game.frameDelta, 0);
+    ASSERT_LT(game.frameDelta, animated.frameDuration);
+    EXPECT_EQ(animated.timer, game.frameDelta);
+}
+
 TEST_F(CursorTest, TheHooksGoWithTheCursor) {
     ASSERT_TRUE(input.hooks().systemCursorMode);
     cursor.reset();
