@@ -50,8 +50,8 @@ public:
         } else {
             loosePictures();
             looseWaves();
-            folder(paths::kDevLevels, "levels");
-            folder(paths::kDevGui, "guis");
+            folder(paths::kDevLevels, "levels", &records::level);
+            folder(paths::kDevGui, "guis", nullptr);
             if (exists(paths::kDevLocalization)) devLocalization();
         }
         verify();
@@ -157,7 +157,7 @@ private:
         }
         achievements(r);
         if (layout_ == Layout::Packed) {
-            named(r, "levels", nullptr);
+            named(r, "levels", &records::level);
             named(r, "guis", nullptr);
         }
         if (!r.atEnd())
@@ -497,7 +497,7 @@ private:
         }
     }
 
-    void folder(const char* relative, const char* table) {
+    void folder(const char* relative, const char* table, const RecordType* type) {
         Json list = Json::array();
         const fs::path root = onDisk(relative);
         std::vector<std::string> names;
@@ -509,7 +509,10 @@ private:
             std::string contentName = name;
             std::replace(contentName.begin(), contentName.end(), '/', '\\');
             Json item = {{"name", contentName}};
-            item.update(rawJson(load(relative + name), std::string(table) + "/" + name));
+            const Bytes& bytes = load(relative + name);
+            item.update(
+                type ? structured(*type, ByteReader(bytes, relative + name), std::string(table) + "_" + name)
+                     : rawJson(bytes, std::string(table) + "/" + name));
             list.push_back(std::move(item));
         }
         project_.json[table] = std::move(list);

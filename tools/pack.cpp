@@ -3,6 +3,7 @@
 #include "project.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace bramble::tool {
 
@@ -166,7 +167,7 @@ private:
         out.i32(static_cast<std::int32_t>(reserved.size()));
         for (const Json& item : reserved) encodeRecord(fiveTexts, Json{{"texts", item}}, out, context_);
         if (layout_ == Layout::Packed) {
-            named(out, "levels", nullptr);
+            named(out, "levels", &records::level);
             named(out, "guis", nullptr);
         }
         return std::move(out.out);
@@ -390,12 +391,14 @@ private:
                     file(data["file"], what + ".file");
             tick();
         }
-        for (const auto& [table, folder] :
-             {std::pair{"levels", paths::kDevLevels}, std::pair{"guis", paths::kDevGui}}) {
+        for (const auto& [table, folder, type] :
+             {std::tuple{"levels", paths::kDevLevels, &records::level},
+              std::tuple{"guis", paths::kDevGui, static_cast<const RecordType*>(nullptr)}}) {
             const Json& list = listAt(p_, table);
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const std::string what = std::string(table) + "[" + std::to_string(i) + "]";
-                files_[folder + contentFile(at(list[i], "name"), what + ".name")] = raw(list[i], what);
+                files_[folder + contentFile(at(list[i], "name"), what + ".name")] =
+                    type ? record(*type, list[i], what) : raw(list[i], what);
                 tick();
             }
         }

@@ -43,6 +43,10 @@ constexpr NamedValue kMathKinds[] = {{0, "percentOf"},
                                      {5, "decreaseByPercent"},
                                      {6, "negate"}};
 constexpr NamedValue kConvertModes[] = {{0, "groupDigits"}};
+constexpr NamedValue kLevelInputModes[] = {{0, "down"}, {1, "click"}, {2, "downUp"}, {3, "downWithX"}};
+constexpr NamedValue kCameraOperations[] = {
+    {0, "target"},     {1, "hardLock"}, {2, "cellBounds"}, {3, "mode"},       {4, "bounds"},
+    {5, "edgeMargin"}, {6, "factors"},  {7, "offsets"},    {8, "lookAheadX"}, {9, "offsetY"}};
 
 Field text(const char* name) {
     return {name, K::Text};
@@ -183,6 +187,52 @@ namespace records {
 const RecordType cursor{"Cursor", {guiViews("views"), integer("pressedView")}};
 } // namespace records
 
+// --- Levels and layers -------------------------------------------------------------------------
+
+namespace {
+
+constexpr NamedValue kLayerKinds[] = {{0, "background"}, {1, "tile"},  {2, "collision"}, {3, "item"},
+                                      {4, "road"},       {5, "plain"}, {6, "square"}};
+const Field kLayerKindField{"kind", K::Int, kLayerKinds};
+const Field kLaterLayersField{"laterLayers", K::Int};
+// What every layer kind reads first.
+const Field kLayerShared[] = {text("name"), list("handlers", kHandler)};
+
+// Layer kinds that are described: everything after the kind, the shared part first.
+const RecordType kPlainLayer{"PlainLayer", {text("name"), list("handlers", kHandler)}};
+struct LayerKindType {
+    std::int32_t kind;
+    const RecordType* record;
+};
+const LayerKindType kLayerKindTypes[] = {
+    {3, &records::itemLayer},
+    {5, &kPlainLayer},
+};
+
+const LayerKindType* findLayerKind(std::int32_t kind) {
+    for (const LayerKindType& type : kLayerKindTypes)
+        if (type.kind == kind) return &type;
+    return nullptr;
+}
+
+bool inLayerTable(std::int32_t kind) {
+    for (const NamedValue& named : kLayerKinds)
+        if (named.value == kind) return true;
+    return false;
+}
+
+} // namespace
+
+namespace records {
+const RecordType level{"Level",
+                       {integer("width"),
+                        integer("height"),
+                        {"script", K::ShortText},
+                        list("handlers", kHandler),
+                        integer("objectCount"),
+                        {"layers", K::Layers}}};
+} // namespace records
+
 namespace {
 
 // Action types by family, as their definitions read them after the type index.
@@ -263,6 +313,9 @@ const ActionType kActionTypes[] = {
     {136, "SetSound", {text("soundId"), integer("kind")}},
     // Cursor.
     {57, "SetCursor", {integer("kind", kCursorKinds), texts("arguments")}},
+    // Level and camera.
+    {92, "LevelInput", {text("binding"), integer("mode", kLevelInputModes)}},
+    {11, "SetCamera", {integer("operation", kCameraOperations), texts("arguments")}},
 };
 
 // Action lists nest; content that nests deeper than this is damaged (the engine refuses it too).
@@ -351,6 +404,8 @@ const Json& member(const Json& object, const char* name) {
 void encodeFields(const char* type, std::span<const Field> fields, const Json& value, ByteWriter& out,
                   const CodecContext& context);
 Json decodeFields(std::span<const Field> fields, ByteReader& in, const CodecContext& context);
+void encodeLayers(const Json& v, ByteWriter& out, const CodecContext& context, const std::string& where);
+Json decodeLayers(ByteReader& in, const CodecContext& context);
 
 // The kind of one entry of a Variants field, by name or by number.
 const Variant& variantOf(const Field& field, const Json& kind, const std::string& where) {
@@ -444,6 +499,9 @@ void encodeField(const char* type, const Field& field, const Json& v, ByteWriter
         }
         break;
     }
+    case K::Layers:
+        encodeLayers(v, out, context, where);
+        break;
     }
 }
 
@@ -534,6 +592,8 @@ Json decodeField(const Field& field, ByteReader& in, const CodecContext& context
         }
         return items;
     }
+    case K::Layers:
+        return decodeLayers(in, context);
     }
     return nullptr;
 }
@@ -552,6 +612,56 @@ Json decodeFields(std::span<const Field> fields, ByteReader& in, const CodecCont
         out[field.name] = decodeField(field, in, context);
     }
     return out;
+}
+
+// A described kind is its record. A kind of the table without a description has the shared part,
+// then bytes; a kind outside the table has nothing anyone could read after its number. Either way
+// the rest of the level stays bytes ("hex"), with "laterLayers" counting the layers inside them.
+void encodeLayers(const Json& v, ByteWriter& out, const CodecContext& context, const std::string& where) {
+    if (!v.is_null() && !v.is_array()) throw ContentError(where + ": expected a list of layers");
+    std::int32_t count = 0;
+    if (v.is_array())
+        for (const Json& layer : v)
+            count += 1 + intValue(member(layer, "laterLayers"), kLaterLayersField, "Layer");
+    out.i32(count);
+    if (!v.is_array()) return;
+    for (const Json& layer : v) {
+        const std::int32_t kind = intValue(member(layer, "kind"), kLayerKindField, "Layer");
+        out.i32(kind);
+        const LayerKindType* type = findLayerKind(kind);
+        if (type && !layer.contains("hex")) {
+            encodeFields(type->record->name, type->record->fields, layer, out, context);
+            continue;
+        }
+        if (inLayerTable(kind)) encodeFields("Layer", kLayerShared, layer, out, context);
+        if (!layer.contains("hex"))
+            throw ContentError(where + ": layer kind " + std::to_string(kind) +
+                               " is not described: give its \"hex\" bytes");
+        out.raw(fromHex(textValue(layer["hex"], where + ".hex")));
+    }
+}
+
+Json decodeLayers(ByteReader& in, const CodecContext& context) {
+    // A layer is at least its kind, a name and a handler count.
+    const std::int32_t n = in.count(9);
+    Json layers = Json::array();
+    for (std::int32_t i = 0; i < n; ++i) {
+        const ByteReader::Scope scope(in, "layer " + std::to_string(i));
+        const std::int32_t kind = in.i32();
+        Json layer = Json::object();
+        layer["kind"] = namedInt(kind, kLayerKindField);
+        if (const LayerKindType* type = findLayerKind(kind)) {
+            layer.update(decodeFields(type->record->fields, in, context));
+            layers.push_back(std::move(layer));
+            continue;
+        }
+        if (inLayerTable(kind)) layer.update(decodeFields(kLayerShared, in, context));
+        layer["hex"] = toHex(in.raw(in.left()));
+        layer["laterLayers"] = n - i - 1;
+        layers.push_back(std::move(layer));
+        break;
+    }
+    return layers;
 }
 
 Json sampleField(const Field& field, const CodecContext& context, int depth);
@@ -615,6 +725,21 @@ Json sampleField(const Field& field, const CodecContext& context, int depth) {
             items.push_back(std::move(item));
         }
         return items;
+    }
+    case K::Layers: {
+        // Every described kind, then one whose own bytes (and a later layer) stay bytes.
+        Json layers = Json::array();
+        for (const LayerKindType& type : kLayerKindTypes) {
+            Json layer = Json{{"kind", namedInt(type.kind, kLayerKindField)}};
+            layer.update(sampleFields(type.record->fields, context, depth + 1));
+            layers.push_back(std::move(layer));
+        }
+        Json tile = Json{{"kind", "tile"}};
+        tile.update(sampleFields(kLayerShared, context, depth + 1));
+        tile["hex"] = "0102030405000000";
+        tile["laterLayers"] = 1;
+        layers.push_back(std::move(tile));
+        return layers;
     }
     }
     return nullptr;

@@ -47,6 +47,7 @@ enum class FieldKind {
     PerResolution, // one `record` per resolution of the game, no count
     Optional,      // a flag byte, then `record` when it is set (null when not)
     Variants,      // count, then per entry an int32 kind and the fields of that kind's `variants` record
+    Layers,        // count, then layers: kind, name, script definition, the kind's own fields (below)
 };
 
 struct Field {
@@ -83,6 +84,10 @@ extern const RecordType header, resolution, image, wave, sound, font, inputEvent
     localizedImageName, achievement, leaderboard;
 // A cursor definition: its GUI views and the pressed view's index.
 extern const RecordType cursor;
+// A level file: size, shared script name, instance handlers, object count, layers. In JSON a layer
+// is {"kind", "name", "handlers", own fields...}; a kind whose own fields are not described keeps
+// the rest of the level's bytes as "hex", with "laterLayers" counting the layers inside them.
+extern const RecordType level;
 } // namespace records
 std::span<const ActionType> actionTypes();
 const ActionType* findActionType(std::int32_t index);

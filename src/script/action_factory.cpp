@@ -13,6 +13,7 @@
 #include "script/actions_logging.h"
 #include "script/actions_save.h"
 #include "script/actions_variables.h"
+#include "world/actions_level.h"
 
 #include <algorithm>
 #include <array>
@@ -268,6 +269,7 @@ void registerFamilies(ActionFactory& factory) {
     registerInputActions(factory);
     registerGuiPointerActions(factory);
     registerCursorActions(factory);
+    registerLevelActions(factory);
 }
 
 const ActionFactory*& factoryInUse() {

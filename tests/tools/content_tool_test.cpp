@@ -18,6 +18,8 @@
 #if __has_include("script/action_factory.h")
 #include "script/action_factory.h"
 #include "script/script_data.h"
+#include "world/layer.h"
+#include "world/level.h"
 #define BRAMBLE_TEST_SCRIPT_CORE 1
 #endif
 
@@ -38,7 +40,6 @@ Project sampleProject() {
     p.files["art/logo.jpg"] = {0xFF, 0xD8, 1};
     p.files["art/logo_alpha.jpg"] = {0xFF, 0xD8, 2};
     p.files["art/jump.aac"] = {0xFF, 0xF1, 7, 7};
-    p.files["levels/forest.bin"] = Bytes(100, 0x4C);
     p.json = Json::parse(R"({
       "header": {"firstFolder": "Studio", "secondFolder": "Game", "saveFile": "Save.dat"},
       "resolutions": [{"name": "Large", "maxWidth": 1024, "maxHeight": 768, "minWidth": 800, "minHeight": 600, "scale": 1.0},
@@ -79,7 +80,14 @@ Project sampleProject() {
       "achievements": {"switchA": 1, "switchB": 1, "list": [{"threshold": 100, "value": 5, "texts": ["a", "b", "c", "d"]}],
                        "switchBSettings": ["1", "2", "3", "4", "5"], "reservedRecords": [["r", "s", "t", "u", "v"]]},
       "leaderboards": [{"texts": ["w", "x", "y", "z"]}],
-      "levels": [{"name": "Forest", "raw": "levels/forest.bin"}, {"name": "Cave", "hex": "4c4c"}],
+      "levels": [{"name": "Forest", "width": 2000, "height": 1000, "script": "Enemy",
+                  "handlers": [{"event": "onInit", "merge": "append", "actions": [
+                      {"action": "SetCamera", "operation": "mode", "arguments": ["chase"]},
+                      {"action": "LevelInput", "binding": "Left", "mode": "downUp"}]}],
+                  "objectCount": 2,
+                  "layers": [{"kind": "plain", "name": "Sky", "handlers": [{"event": "onCreate", "actions": []}]},
+                             {"kind": "tile", "name": "Ground", "handlers": [], "hex": "00000000", "laterLayers": 0}]},
+                 {"name": "Cave", "hex": "4c4c"}],
       "guis": [{"name": "Menu", "hex": "4747"}]
     })");
     return p;
@@ -121,7 +129,13 @@ TEST(ContentTool, DumpKeepsUndescribedScriptsAndStrayBytesAsTheyAre) {
     EXPECT_EQ(p.json["scripts"][0]["handlers"][0]["actions"][0]["action"], "WaitFrame");
     EXPECT_EQ(p.json["localization"]["texts"]["default"][2], "Quit\\now");
     EXPECT_EQ(p.json["images"][2]["localizedPictures"]["common"][0]["jpeg"], "pictures/common/2_Logo.jpg");
-    EXPECT_TRUE(notes.size() == 1 && notes[0].find("gameScript") != std::string::npos) << notes.size();
+    // Levels are described up to the first layer kind that is not: its bytes stay bytes.
+    EXPECT_EQ(p.json["levels"][0]["layers"][0]["name"], "Sky");
+    EXPECT_EQ(p.json["levels"][0]["layers"][1]["hex"], "00000000");
+    EXPECT_EQ(p.json["levels"][0]["handlers"][0]["actions"][1]["mode"], "downUp");
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_NE(notes[0].find("gameScript"), std::string::npos);
+    EXPECT_NE(notes[1].find("Cave"), std::string::npos) << "bytes that are no level stay as they are";
 }
 
 TEST(ContentTool, InfoSummarisesTablesLanguagesAndArchives) {
@@ -307,10 +321,10 @@ TEST_F(EngineReaders, LocalizationFormsAndDirectoriesConsumeExactlyWhatWasWritte
 TEST(ContentTool, EveryDescribedTypeDecodesToItsSample) {
     CodecContext context;
     context.resolutionCount = 3;
-    for (const RecordType* type :
-         {&records::header, &records::resolution, &records::image, &records::wave, &records::sound,
-          &records::font, &records::inputEvents, &records::script, &records::frameTable,
-          &records::localizedImageName, &records::achievement, &records::leaderboard, &records::cursor}) {
+    for (const RecordType* type : {&records::header, &records::resolution, &records::image, &records::wave,
+                                   &records::sound, &records::font, &records::inputEvents, &records::script,
+                                   &records::frameTable, &records::localizedImageName, &records::achievement,
+                                   &records::leaderboard, &records::cursor, &records::level}) {
         const Json sample = sampleRecord(*type, context);
         const Bytes bytes = encodeRecordBytes(*type, sample, context);
         EXPECT_EQ(decodeRecordBytes(*type, ByteReader(bytes, type->name), context), sample) << type->name;
@@ -390,6 +404,28 @@ TEST_F(EngineReaders, EngineReadsScriptDefinitionsToTheirLastByte) {
     EXPECT_EQ(definition.handlers[1]->eventName, "onClick");
     EXPECT_EQ(definition.handlers[0]->mergeMode, 2);
     EXPECT_EQ(definition.handlers[1]->mergeMode, 1);
+}
+
+// A level with described layers, read by the engine's level loader to its last byte.
+TEST_F(EngineReaders, EngineReadsLevelsToTheirLastByte) {
+    Json level = sampleRecord(records::level, CodecContext{});
+    // Plain layers only: the engine reads an item layer's objects against the game's records.
+    Json plain;
+    for (const Json& layer : level["layers"])
+        if (layer["kind"] == "plain") plain = layer;
+    level["layers"] = Json::array({plain, plain});
+    level["layers"][1]["name"] = "Second";
+    writeFiles({{"level.bin", encodeRecordBytes(records::level, level, CodecContext{})}}, temp.path());
+    FileStream stream(temp.file("level.bin"), "rb");
+    {
+        Level loaded;
+        loaded.loadFrom(stream);
+        EXPECT_EQ(stream.bytesLeft(), 0);
+        EXPECT_FALSE(stream.truncated());
+        ASSERT_EQ(loaded.layerCount(), 2);
+        EXPECT_EQ(loaded.layers[1]->name, "Second");
+        EXPECT_EQ(loaded.width, -7);
+    }
 }
 #endif
 
