@@ -276,12 +276,14 @@ protected:
         }
         level->objectTable[0] = objects[0].get();
         level->objectTable[2] = objects[2].get();
-        // Created at run time: -2 and -3.
+        // Created at run time: -2 and -3, and one not numbered yet.
         for (int i = 0; i < 2; ++i) {
             created.push_back(std::make_unique<Object>());
             created.back()->index = --level->nextCreatedIndex;
             level->createdObjects.push_back(created.back().get());
         }
+        created.push_back(std::make_unique<Object>());
+        level->createdObjects.push_back(created.back().get());
     }
     ~LevelObjectTest() override {
         objects.clear();
@@ -372,6 +374,15 @@ TEST_F(LevelObjectTest, WorldHooksReachTheCurrentLevel) {
     level->camera->zoomX = 2;
     input.setMouse(50, 10);
     EXPECT_EQ(readPointer(0), 125) << "the pointer in world units";
+
+    // Edge scrolling asks the current camera for a shift.
+    Bytes edge;
+    edge.i32(40);
+    runList(*level, {createActionData(*files.open(edge))}, level.get());
+    input.setMouse(511, 0);
+    level->runUpdateActions();
+    EXPECT_GT(level->camera->pendingX, 0.0f);
+    EXPECT_EQ(level->camera->pendingY, 0.0f);
 }
 
 // --- Camera operations bounded by the level ----------------------------------------------------------
