@@ -51,7 +51,7 @@ public:
             loosePictures();
             looseWaves();
             folder(paths::kDevLevels, "levels", &records::level);
-            folder(paths::kDevGui, "guis", nullptr);
+            folder(paths::kDevGui, "guis", &records::gui);
             if (exists(paths::kDevLocalization)) devLocalization();
         }
         verify();
@@ -158,7 +158,7 @@ private:
         achievements(r);
         if (layout_ == Layout::Packed) {
             named(r, "levels", &records::level);
-            named(r, "guis", nullptr);
+            named(r, "guis", &records::gui);
         }
         if (!r.atEnd())
             notes_.push_back(name + ": " + std::to_string(r.left()) +

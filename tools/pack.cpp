@@ -168,7 +168,7 @@ private:
         for (const Json& item : reserved) encodeRecord(fiveTexts, Json{{"texts", item}}, out, context_);
         if (layout_ == Layout::Packed) {
             named(out, "levels", &records::level);
-            named(out, "guis", nullptr);
+            named(out, "guis", &records::gui);
         }
         return std::move(out.out);
     }
@@ -391,9 +391,8 @@ private:
                     file(data["file"], what + ".file");
             tick();
         }
-        for (const auto& [table, folder, type] :
-             {std::tuple{"levels", paths::kDevLevels, &records::level},
-              std::tuple{"guis", paths::kDevGui, static_cast<const RecordType*>(nullptr)}}) {
+        for (const auto& [table, folder, type] : {std::tuple{"levels", paths::kDevLevels, &records::level},
+                                                  std::tuple{"guis", paths::kDevGui, &records::gui}}) {
             const Json& list = listAt(p_, table);
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const std::string what = std::string(table) + "[" + std::to_string(i) + "]";

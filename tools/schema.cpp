@@ -47,6 +47,7 @@ constexpr NamedValue kLevelInputModes[] = {{0, "down"}, {1, "click"}, {2, "downU
 constexpr NamedValue kCameraOperations[] = {
     {0, "target"},     {1, "hardLock"}, {2, "cellBounds"}, {3, "mode"},       {4, "bounds"},
     {5, "edgeMargin"}, {6, "factors"},  {7, "offsets"},    {8, "lookAheadX"}, {9, "offsetY"}};
+constexpr NamedValue kPressInputModes[] = {{0, "bind"}, {1, "consume"}};
 
 Field text(const char* name) {
     return {name, K::Text};
@@ -233,6 +234,83 @@ const RecordType level{"Level",
                         {"layers", K::Layers}}};
 } // namespace records
 
+// --- GUI files -----------------------------------------------------------------------------------
+namespace {
+constexpr NamedValue kGuiMouseModes[] = {{0, "ignore"}, {1, "check"}, {2, "full"}};
+constexpr NamedValue kGuiAnchors[] = {{0, "none"},       {1, "left"},     {2, "right"},
+                                      {3, "top"},        {4, "bottom"},   {5, "leftTop"},
+                                      {6, "leftBottom"}, {7, "rightTop"}, {8, "rightBottom"}};
+constexpr NamedValue kGuiVAlignments[] = {{0, "top"}, {1, "bottom"}, {2, "centre"}};
+constexpr NamedValue kGuiProgressModes[] = {
+    {0, "segments"}, {1, "bar"},      {2, "barFromRight"},      {3, "barUp"},
+    {4, "barDown"},  {5, "repeated"}, {6, "repeatedFromRight"}, {7, "radial"}};
+
+Field number(const char* name) {
+    return {name, K::Float};
+}
+
+// Fields of a kind: the shared ones, then its own.
+std::vector<Field> joined(std::vector<Field> shared, std::initializer_list<Field> own) {
+    shared.insert(shared.end(), own);
+    return shared;
+}
+
+const RecordType kGuiItemGeometry{"GuiItemGeometry",
+                                  {integer("x"), integer("y"), integer("pivotX"), integer("pivotY"),
+                                   integer("width"), integer("height"), number("scaleX"), number("scaleY")}};
+const std::vector<Field> kGuiItemFields{integer("id"),
+                                        flag("enabled"),
+                                        integer("mouseMode", kGuiMouseModes),
+                                        {"geometry", K::PerResolution, {}, &kGuiItemGeometry},
+                                        number("red"),
+                                        number("green"),
+                                        number("blue"),
+                                        number("alpha"),
+                                        list("handlers", kHandler)};
+const std::vector<Field> kGuiImageFields = joined(kGuiItemFields, {guiViews("views"), integer("current")});
+const std::vector<Field> kGuiTextFields =
+    joined(kGuiItemFields, {integer("font"), integer("hAlign", kHAligns), integer("vAlign", kGuiVAlignments),
+                            flag("wrap"), integer("text")});
+
+// Panels hold items of every kind, panels among them.
+extern const Variant kGuiItemKinds[7];
+const RecordType kGuiPanel{
+    "GuiPanel", joined(kGuiItemFields, {flag("clip"),
+                                        integer("anchor", kGuiAnchors),
+                                        {"children", K::Variants, {}, nullptr, 0, kGuiItemKinds}})};
+const RecordType kGuiImage{"GuiImage", kGuiImageFields};
+const RecordType kGuiButton{"GuiButton", joined(kGuiImageFields, {integer("normalView"),
+                                                                  integer("glowView"),
+                                                                  integer("downView"),
+                                                                  integer("lockedView"),
+                                                                  integer("disabledView"),
+                                                                  {"normalExtras", K::IntList},
+                                                                  {"overExtras", K::IntList},
+                                                                  {"downExtras", K::IntList},
+                                                                  {"lockedExtras", K::IntList},
+                                                                  {"disabledExtras", K::IntList},
+                                                                  flag("overUsesNormalExtras"),
+                                                                  flag("stayDown")})};
+const RecordType kGuiText{"GuiText", kGuiTextFields};
+const RecordType kGuiCounter{"GuiCounter", joined(kGuiTextFields, {integer("intervalMs"), flag("fast")})};
+const RecordType kGuiProgress{
+    "GuiProgress",
+    joined(kGuiImageFields, {integer("mode", kGuiProgressModes), integer("reverse"), integer("segments"),
+                             integer("max"), number("fullAlpha"), number("emptyAlpha"), flag("invert"),
+                             number("speedUp"), number("speedDown")})};
+const RecordType kGuiPlain{"GuiItem", kGuiItemFields};
+constexpr Variant kGuiItemKinds[7] = {{0, "panel", &kGuiPanel},     {1, "image", &kGuiImage},
+                                      {2, "button", &kGuiButton},   {3, "text", &kGuiText},
+                                      {5, "counter", &kGuiCounter}, {6, "progress", &kGuiProgress},
+                                      {15, "item", &kGuiPlain}};
+} // namespace
+
+namespace records {
+const RecordType gui{
+    "Gui",
+    {list("handlers", kHandler), integer("itemCount"), {"root", K::Variant, {}, nullptr, 0, kGuiItemKinds}}};
+} // namespace records
+
 namespace {
 
 // Action types by family, as their definitions read them after the type index.
@@ -316,6 +394,8 @@ const ActionType kActionTypes[] = {
     // Level and camera.
     {92, "LevelInput", {text("binding"), integer("mode", kLevelInputModes)}},
     {11, "SetCamera", {integer("operation", kCameraOperations), texts("arguments")}},
+    // GUI pointer.
+    {127, "GuiPressInput", {integer("mode", kPressInputModes), text("input")}},
 };
 
 // Action lists nest; content that nests deeper than this is damaged (the engine refuses it too).
@@ -416,6 +496,22 @@ const Variant& variantOf(const Field& field, const Json& kind, const std::string
     throw ContentError(where + ": kind " + kind.dump() + " is not described yet; give the record as bytes");
 }
 
+// One entry of a Variants field (or a Variant field): its kind and that kind's fields.
+Json decodeVariant(const Field& field, ByteReader& in, const CodecContext& context) {
+    // Kinds nest (GUI panels hold panels); damaged content must not recurse without bound.
+    const Nested nested;
+    const std::int32_t kind = in.i32();
+    const Variant* variant = nullptr;
+    for (const Variant& v : field.variants)
+        if (v.kind == kind) variant = &v;
+    // The fields of an unknown kind have no known length, so nothing after it can be found.
+    if (!variant) in.fail("kind " + std::to_string(kind) + " is not described yet");
+    Json item = Json::object();
+    item["kind"] = variant->name;
+    item.update(decodeRecord(*variant->record, in, context));
+    return item;
+}
+
 void encodeField(const char* type, const Field& field, const Json& v, ByteWriter& out,
                  const CodecContext& context) {
     const std::string where = fieldWhere(type, field);
@@ -502,6 +598,12 @@ void encodeField(const char* type, const Field& field, const Json& v, ByteWriter
     case K::Layers:
         encodeLayers(v, out, context, where);
         break;
+    case K::Variant: {
+        const Variant& variant = variantOf(field, member(v, "kind"), where);
+        out.i32(variant.kind);
+        encodeRecord(*variant.record, v, out, context);
+        break;
+    }
     }
 }
 
@@ -579,21 +681,14 @@ Json decodeField(const Field& field, ByteReader& in, const CodecContext& context
         Json items = Json::array();
         for (std::int32_t i = 0; i < n; ++i) {
             const ByteReader::Scope scope(in, std::string(field.name) + " " + std::to_string(i));
-            const std::int32_t kind = in.i32();
-            const Variant* variant = nullptr;
-            for (const Variant& v : field.variants)
-                if (v.kind == kind) variant = &v;
-            // The fields of an unknown kind have no known length, so nothing after it can be found.
-            if (!variant) in.fail("kind " + std::to_string(kind) + " is not described yet");
-            Json item = Json::object();
-            item["kind"] = variant->name;
-            item.update(decodeRecord(*variant->record, in, context));
-            items.push_back(std::move(item));
+            items.push_back(decodeVariant(field, in, context));
         }
         return items;
     }
     case K::Layers:
         return decodeLayers(in, context);
+    case K::Variant:
+        return decodeVariant(field, in, context);
     }
     return nullptr;
 }
@@ -716,8 +811,17 @@ Json sampleField(const Field& field, const CodecContext& context, int depth) {
     }
     case K::Optional:
         return sampleFields(field.record->fields, context, depth + 1);
+    case K::Variant: {
+        // The first kind; its nested entries end after a few levels.
+        const Variant& variant = field.variants.front();
+        Json item = Json::object();
+        item["kind"] = variant.name;
+        item.update(sampleFields(variant.record->fields, context, depth + 1));
+        return item;
+    }
     case K::Variants: {
         Json items = Json::array();
+        if (depth > 3) return items; // kinds that hold themselves (panels) end here
         for (const Variant& variant : field.variants) {
             Json item = Json::object();
             item["kind"] = variant.name;

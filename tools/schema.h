@@ -48,6 +48,7 @@ enum class FieldKind {
     Optional,      // a flag byte, then `record` when it is set (null when not)
     Variants,      // count, then per entry an int32 kind and the fields of that kind's `variants` record
     Layers,        // count, then layers: kind, name, script definition, the kind's own fields (below)
+    Variant,       // one entry of Variants without the count: an int32 kind, then that kind's fields
 };
 
 struct Field {
@@ -80,6 +81,9 @@ namespace records {
 // Object records of the main data file; the objects placed in an item layer (the layer's payload
 // after its kind number in a level file).
 extern const RecordType object, itemLayer;
+// A GUI file (a loose file of the GUI folder or a named block of the packed main data file): the
+// GUI's handlers, the size of its item table and the root item, each item its type first.
+extern const RecordType gui;
 extern const RecordType header, resolution, image, wave, sound, font, inputEvents, script, frameTable,
     localizedImageName, achievement, leaderboard;
 // A cursor definition: its GUI views and the pressed view's index.

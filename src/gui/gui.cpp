@@ -39,7 +39,7 @@ void setGuiHooks(const GuiHooks& hooks) {
     hookStore() = hooks;
 }
 
-const GuiHooks& guiHooks() {
+GuiHooks& guiHooks() {
     return hookStore();
 }
 

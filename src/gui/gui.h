@@ -115,8 +115,9 @@ struct GuiHooks {
     // False while the cursor is switched off: then no GUI receives pointer events.
     bool (*cursorShown)() = nullptr;
 };
+// Each installer sets its own member (guiHooks().levelGui = ...); setGuiHooks replaces them all.
+GuiHooks& guiHooks();
 void setGuiHooks(const GuiHooks& hooks);
-const GuiHooks& guiHooks();
 
 // The item a GUI action's reference text names, with the acting script: "i<n>" item n of the
 // current level's GUI (of the script itself when it is a level); "p" the root of the acting

@@ -117,6 +117,30 @@ TEST_F(GuiWidgetTest, SetStateFollowsTheHoverAndPressOfTheButton) {
     }
 }
 
+TEST_F(GuiWidgetTest, EachStateDrawsItsViewAndExtras) {
+    // Extras: normal {4}, over {3, 4}, down none, locked {0, 1, 2}, disabled a view that does not exist.
+    struct Case {
+        std::int32_t state;
+        std::uint8_t overUsesNormalExtras;
+        std::size_t draws;
+    } cases[] = {{kButtonNormal, 0, 2}, {kButtonOver, 0, 3},   {kButtonOver, 1, 2},
+                 {kButtonDown, 0, 1},   {kButtonLocked, 0, 4}, {kButtonDisabled, 0, 1}};
+    for (const Case& c : cases) {
+        ButtonViews views;
+        views.extras = {{4}, {3, 4}, {}, {0, 1, 2}, {9}};
+        views.overUsesNormalExtras = c.overUsesNormalExtras;
+        auto gui = guiOf({buttonItem(Item{.id = 1}, {kRed, kGreen, kBlue, kWhite, kWhole}, views)});
+        button(*gui).state = c.state;
+        clearTrace();
+        gui->render();
+        EXPECT_EQ(draws().size(), c.draws) << c.state << " " << int(c.overUsesNormalExtras);
+        // Clipped, the same views draw.
+        clearTrace();
+        button(*gui).renderClipped(-100, 100, -100, 100);
+        EXPECT_EQ(draws().size(), c.draws) << c.state << " clipped";
+    }
+}
+
 TEST_F(GuiWidgetTest, TheGlowFadesInAndOutAtItsRates) {
     ButtonViews views;
     views.glow = 1;

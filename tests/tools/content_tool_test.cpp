@@ -133,9 +133,12 @@ TEST(ContentTool, DumpKeepsUndescribedScriptsAndStrayBytesAsTheyAre) {
     EXPECT_EQ(p.json["levels"][0]["layers"][0]["name"], "Sky");
     EXPECT_EQ(p.json["levels"][0]["layers"][1]["hex"], "00000000");
     EXPECT_EQ(p.json["levels"][0]["handlers"][0]["actions"][1]["mode"], "downUp");
-    ASSERT_EQ(notes.size(), 2u);
+    // The sample's GUI is two stray bytes, no GUI record: kept as bytes too.
+    EXPECT_TRUE(p.json["guis"][0].contains("hex") || p.json["guis"][0].contains("raw"));
+    ASSERT_EQ(notes.size(), 3u);
     EXPECT_NE(notes[0].find("gameScript"), std::string::npos);
     EXPECT_NE(notes[1].find("Cave"), std::string::npos) << "bytes that are no level stay as they are";
+    EXPECT_NE(notes[2].find("guis"), std::string::npos) << notes[2];
 }
 
 TEST(ContentTool, InfoSummarisesTablesLanguagesAndArchives) {
@@ -324,7 +327,7 @@ TEST(ContentTool, EveryDescribedTypeDecodesToItsSample) {
     for (const RecordType* type : {&records::header, &records::resolution, &records::image, &records::wave,
                                    &records::sound, &records::font, &records::inputEvents, &records::script,
                                    &records::frameTable, &records::localizedImageName, &records::achievement,
-                                   &records::leaderboard, &records::cursor, &records::level}) {
+                                   &records::leaderboard, &records::cursor, &records::level, &records::gui}) {
         const Json sample = sampleRecord(*type, context);
         const Bytes bytes = encodeRecordBytes(*type, sample, context);
         EXPECT_EQ(decodeRecordBytes(*type, ByteReader(bytes, type->name), context), sample) << type->name;
