@@ -7,6 +7,7 @@
 #include "content/text.h"
 #include "gui/gui_item.h"
 #include "gui/gui_panel.h"
+#include "platform/cursor.h"
 #include "platform/input.h"
 #include "script/resolve.h"
 #include "script/script_data.h"
@@ -117,7 +118,7 @@ void Gui::drawTree(const sys::Matrix& world) {
 
 void Gui::dispatchPointer(float px, float py) {
     if (!pressInput || !root) return;
-    if (guiHooks().cursorShown && !guiHooks().cursorShown()) return;
+    if (singletons().cursor && !singletons().cursor->enabled) return;
     GuiItem* previous = hovered;
     hovered = root->findItemAt(px, py);
     if (!pressed) {

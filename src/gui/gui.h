@@ -72,7 +72,8 @@ public:
     void drawTree(const sys::Matrix& world);
 
     // One pass of the pointer dispatch with the pointer at (px, py) in GUI coordinates. update()
-    // calls it with the input's mouse position.
+    // calls it with the input's mouse position. Nothing happens without a pointer button, nor
+    // while the engine cursor is switched off by scripts.
     void dispatchPointer(float px, float py);
 
     // The item with this id, or none (an id outside 0..itemCount-1 or an empty entry).
@@ -112,8 +113,6 @@ struct GuiHooks {
     Gui* (*levelGui)(Script& level) = nullptr;
     // The GUI attached to a world object script, or none (also none when it is no object).
     Gui* (*objectGui)(Script& object) = nullptr;
-    // False while the cursor is switched off: then no GUI receives pointer events.
-    bool (*cursorShown)() = nullptr;
 };
 // Each installer sets its own member (guiHooks().levelGui = ...); setGuiHooks replaces them all.
 GuiHooks& guiHooks();

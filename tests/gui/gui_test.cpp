@@ -4,6 +4,7 @@
 #include "gui/gui_button.h"
 #include "gui/gui_panel.h"
 #include "gui_fixture.h"
+#include "platform/cursor.h"
 #include "system/headless/input_script.h"
 
 #include <gtest/gtest.h>
@@ -87,9 +88,9 @@ TEST_F(GuiTest, WithoutAPointerButtonOrWithTheCursorOffNoPointerEventsArrive) {
          true},
     };
     for (const Case& c : cases) {
-        static bool shown = true;
-        shown = c.cursorShown;
-        setGuiHooks({.cursorShown = [] { return shown; }});
+        Cursor cursor;
+        cursor.enabled = c.cursorShown;
+        singletons().cursor = &cursor;
         auto gui = load(twoButtons(c.handlers));
         frame(*gui, -15, 0, false);
         frame(*gui, -15, 0, true);
@@ -98,6 +99,7 @@ TEST_F(GuiTest, WithoutAPointerButtonOrWithTheCursorOffNoPointerEventsArrive) {
         frame(*gui, 40, 0, false);
         const Log log = takeLog();
         EXPECT_EQ(!log.empty(), c.expectEvents) << c.name;
+        singletons().cursor = nullptr;
     }
 }
 
