@@ -1,0 +1,132 @@
+// A level's frame with a crowd: 2,000 objects that move every frame in an item layer kept in
+// increasing depth order, half of them inside the camera's rectangle and half far outside it. Each
+// iteration is one level update (scripts, camera, the layer's update, visibility and depth sort)
+// and one level draw; the time per iteration is the time per frame.
+//
+// The objects' records list no views yet, so each object draws the empty view: the figure covers
+// the world's own work (motion, sorting, culling, the per-object world matrix), not sprite drawing.
+#include "app/engine.h"
+#include "content/data.h"
+#include "script/action.h"
+#include "system/graphics.h"
+#include "system/headless/headless_backend.h"
+#include "system/system.h"
+#include "world/camera.h"
+#include "world/layer_item.h"
+#include "world/level.h"
+#include "world/object.h"
+#include "world/object_data.h"
+
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+namespace {
+
+using namespace bramble;
+
+constexpr int kObjects = 2000;
+constexpr float kFrameTime = 1.0f / 60.0f;
+
+// Walks its object back and forth inside a band and bobs it up and down, so the depth order keeps
+// changing a little from frame to frame.
+class Wander : public Action {
+public:
+    Wander(Object& object, float low, float high) : object_(object), low_(low), high_(high) {}
+    void update() override {
+        object_.integrateX(kFrameTime, 49.0f);
+        if (object_.x < low_) object_.dirX = 1;
+        if (object_.x > high_) object_.dirX = -1;
+        object_.moveByY(object_.dirY * 0.5f);
+        if (++frames_ % 40 == 0) object_.dirY = -object_.dirY;
+    }
+
+private:
+    Object& object_;
+    float low_, high_;
+    int frames_ = 0;
+};
+
+class Crowd {
+public:
+    Crowd() : backend_(std::make_unique<sys::HeadlessBackend>(sys::HeadlessConfig{})) {
+        sys::graphics().create({});
+        content_ = std::make_unique<Data>(std::filesystem::temp_directory_path().string() + "/");
+        content_->resolutions.resize(1);
+        auto record = std::make_unique<ObjectData>();
+        record->loaded = true;
+        record->name = "Walker";
+        record->boxLeft = record->boxRight = record->boxUp = record->boxDown = 8;
+        content_->objects.push_back(std::move(record));
+        singletons().data = content_.get();
+
+        level_ = std::make_unique<Level>();
+        level_->camera = std::make_unique<Camera>();
+        Camera& camera = *level_->camera;
+        camera.viewWidth = 1024;
+        camera.viewHeight = 768;
+        camera.halfViewWidth = 512;
+        camera.halfViewHeight = 384;
+        camera.updateRect();
+        auto owned = std::make_unique<LayerItem>();
+        LayerItem& layer = *owned;
+        layer.level = level_.get();
+        layer.sortMode = LayerItem::kIncreasing;
+        level_->layers.push_back(std::move(owned));
+
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> across(-400, 400), down(-300, 300), speed(50, 300);
+        for (int i = 0; i < kObjects; ++i) {
+            // Every second object lives far to the right of the camera.
+            const float shift = i % 2 == 0 ? 0.0f : 20000.0f;
+            auto object = std::make_unique<Object>();
+            object->layer = &layer;
+            object->setData(content_->object(0));
+            object->index = --level_->nextCreatedIndex;
+            level_->createdObjects.push_back(object.get());
+            Object& o = *object;
+            layer.addItem(object.release());
+            o.setX(across(random) + shift);
+            o.setY(down(random));
+            o.initObject();
+            o.decelX = 0;
+            o.setMotionX(i % 3 == 0 ? 1 : -1, speed(random));
+            o.addUpdateAction(std::make_shared<Wander>(o, shift - 450, shift + 450));
+        }
+    }
+    ~Crowd() {
+        level_.reset();
+        singletons().currentLevel = nullptr;
+        singletons().currentLevelScript = nullptr;
+        singletons().currentCamera = nullptr;
+        singletons().data = nullptr;
+    }
+
+    void frame() {
+        level_->update();
+        level_->render();
+    }
+    std::int64_t onScreen() const {
+        std::int64_t n = 0;
+        for (const auto& item : static_cast<LayerItem&>(*level_->layers[0]).items)
+            n += item->onScreen ? 1 : 0;
+        return n;
+    }
+
+private:
+    sys::ScopedBackend backend_;
+    std::unique_ptr<Data> content_;
+    std::unique_ptr<Level> level_;
+};
+
+void BM_LevelFrame2000SortedObjects(benchmark::State& state) {
+    Crowd crowd;
+    crowd.frame();
+    for (auto _ : state) crowd.frame();
+    state.counters["onScreen"] = static_cast<double>(crowd.onScreen());
+    state.SetItemsProcessed(state.iterations()); // frames per second beside the time per frame
+}
+BENCHMARK(BM_LevelFrame2000SortedObjects)->Unit(benchmark::kMicrosecond);
+
+} // namespace
