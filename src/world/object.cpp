@@ -53,12 +53,10 @@ bool openOverlap(float l1, float r1, float t1, float b1, float l2, float r2, flo
 
 // GUI actions reach an object's attached GUI through this hook ("p" references).
 void installObjectGuiHook() {
-    GuiHooks hooks = guiHooks();
-    hooks.objectGui = [](Script& script) -> Gui* {
+    guiHooks().objectGui = [](Script& script) -> Gui* {
         auto* object = script.kind == ScriptKind::Item ? dynamic_cast<Object*>(&script) : nullptr;
         return object ? object->gui.get() : nullptr;
     };
-    setGuiHooks(hooks);
 }
 
 } // namespace
