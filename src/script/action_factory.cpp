@@ -1,5 +1,6 @@
 #include "script/action_factory.h"
 
+#include "app/actions_process.h"
 #include "app/console.h"
 #include "content/file_stream.h"
 #include "gui/actions_gui_pointer.h"
@@ -270,6 +271,7 @@ void registerFamilies(ActionFactory& factory) {
     registerGuiPointerActions(factory);
     registerCursorActions(factory);
     registerLevelActions(factory);
+    registerProcessActions(factory);
 }
 
 const ActionFactory*& factoryInUse() {
