@@ -16,6 +16,12 @@ using K = FieldKind;
 constexpr NamedValue kImageSources[] = {{0, "graphics"}, {1, "localization"}};
 constexpr NamedValue kDevices[] = {{0, "keyboard"}, {1, "mouse"}, {2, "joystick"}};
 constexpr NamedValue kMergeModes[] = {{0, "replace"}, {1, "insertBefore"}, {2, "append"}};
+constexpr NamedValue kProcessKinds[] = {{0, "level"}, {1, "gui"}};
+constexpr NamedValue kSetProcessKinds[] = {{0, "active"}, {1, "paused"}, {2, "reload"},
+                                           {3, "close"},  {4, "load"},   {5, "toFront"}};
+constexpr NamedValue kSetTimerKinds[] = {
+    {0, "enabled"}, {1, "cancel"},  {2, "intervalMs"}, {3, "intervalSeconds"}, {4, "event"},
+    {5, "restart"}, {6, "repeats"}, {7, "addMs"},      {8, "elapsedMs"},       {9, "elapsedSeconds"}};
 constexpr NamedValue kAssignOperations[] = {
     {0, "set"},    {1, "add"},     {2, "subtract"},           {3, "append"},       {4, "multiply"},
     {5, "divide"}, {6, "percent"}, {7, "multipleTowardZero"}, {8, "nextMultiple"}, {9, "remainder"},
@@ -370,6 +376,12 @@ const ActionType kActionTypes[] = {
       text("event2"), text("event3")}},
     {105, "GetLoadingData", {text("target")}},
     {93, "LoadingData", {text("itemEvent"), text("doneEvent")}},
+    // Processes and timers.
+    {47, "Process", {integer("kind", kProcessKinds), text("resource"), text("name")}},
+    {161, "ProcessExecute", {text("name"), texts("call")}},
+    {27, "SetProcess", {text("name"), integer("kind", kSetProcessKinds), text("value")}},
+    {37, "Timer", {integer("identifier"), flag("enabled"), text("interval"), text("event")}},
+    {64, "SetTimer", {integer("identifier"), integer("kind", kSetTimerKinds), text("value")}},
     // Logging and the console's watch lines.
     {78, "SetLog", {integer("kind"), texts("arguments")}},
     {30, "Log", {integer("kind"), integer("x"), integer("y")}},

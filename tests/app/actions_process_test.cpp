@@ -97,7 +97,7 @@ protected:
                      })});
         tables.guis.push_back({"other", guiRecord({{"onInit", {append("$log", "o")}}})});
         startData(tables);
-        variable(game, "log", "");
+        variable(game, "$log", "");
         game.frameDelta = 0.2f;
     }
 
@@ -124,12 +124,11 @@ TEST_F(ProcessTest, AProcessRunsOnlyOnceActiveAndFreezesWhilePaused) {
 
     run(setProcess("M", 0, "true"));
     game.runUpdateActions();
-    EXPECT_EQ(log(), "ic");
-    game.runUpdateActions(); // the timer counts 0.2, 0.4, then fires at 0.6
+    EXPECT_EQ(log(), "ic") << "the timer onCreate started has counted its first 0.2 s";
     game.runUpdateActions();
     EXPECT_EQ(log(), "ic");
     game.runUpdateActions();
-    EXPECT_EQ(log(), "ict");
+    EXPECT_EQ(log(), "ict") << "0.6 s reached 0.5";
 
     run(setProcess("M", 1, "true"));
     for (int i = 0; i < 5; ++i) game.runUpdateActions();
@@ -234,7 +233,7 @@ class TimerTest : public test::ControlTest {
 protected:
     TimerTest() {
         startData();
-        variable(game, "log", "");
+        variable(game, "$log", "");
         self.scriptData =
             std::make_unique<ScriptData>(*files.open(scriptBytes({{"onTick", {append("$log", "t")}}})));
         game.frameDelta = 0.2f;
@@ -252,7 +251,7 @@ TEST_F(TimerTest, FiresAtItsIntervalCarryingTheRemainder) {
     EXPECT_EQ(log(), "");
     frames(1);
     EXPECT_EQ(log(), "t");
-    variable(self, "ms", "");
+    variable(self, "%ms", "");
     run(setTimer(1, 8, "%ms"));
     EXPECT_EQ(self.variables.back()->value(), "100");
 }
