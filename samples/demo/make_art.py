@@ -167,7 +167,7 @@ def main():
     with open("project.json") as f:
         project = json.load(f)
     project["images"] = images
-    project["fonts"] = [{"image": font, "metrics": [{"spacing": 1.0, "lineHeight": 28.0}]}]
+    project["fonts"] = [{"image": font, "metrics": [{"spacing": 1, "lineHeight": 28}]}]
     with open("project.json", "w") as f:
         json.dump(project, f, indent=2, ensure_ascii=False)
         f.write("\n")
