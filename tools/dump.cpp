@@ -131,7 +131,7 @@ private:
         flagged(r, "sounds", &records::sound);
         flagged(r, "fonts", &records::font);
         flagged(r, "cursors", &records::cursor);
-        for (const char* table : kRawTables) flagged(r, table, nullptr);
+        for (const char* table : kRawTables) flagged(r, table, payloadTableType(table));
         {
             const ByteReader::Scope s(r, "the input events");
             j["inputEvents"] = structured(records::inputEvents, r.block(), "inputEvents");

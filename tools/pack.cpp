@@ -142,7 +142,7 @@ private:
         flagged(out, "sounds", &records::sound);
         flagged(out, "fonts", &records::font);
         flagged(out, "cursors", &records::cursor);
-        for (const char* table : kRawTables) flagged(out, table, nullptr);
+        for (const char* table : kRawTables) flagged(out, table, payloadTableType(table));
         out.block(record(records::inputEvents, at(p_, "inputEvents"), "inputEvents"));
         out.block(record(records::script, at(p_, "gameScript"), "gameScript"));
         named(out, "scripts", &records::script);

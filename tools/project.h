@@ -28,7 +28,7 @@ inline constexpr const char* kDevGui = "Content/Data/Gui/";
 inline constexpr const char* kDevLevels = "Content/Data/Levels/";
 } // namespace paths
 
-// The raw record tables: carried as payload bytes until their subsystems describe them.
+// The payload record tables, in file order: carried as bytes until payloadTableType describes them.
 inline constexpr const char* kRawTables[] = {"tiles", "objects", "collisions", "particles"};
 // Language names in project files, by the engine's language code (0: any other language).
 std::string languageName(std::int32_t code);

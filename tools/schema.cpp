@@ -863,6 +863,10 @@ Json sampleField(const Field& field, const CodecContext& context, int depth) {
 
 } // namespace
 
+const RecordType* payloadTableType(std::string_view table) {
+    return table == "objects" ? &records::object : nullptr;
+}
+
 std::span<const ActionType> actionTypes() {
     return kActionTypes;
 }

@@ -93,6 +93,9 @@ extern const RecordType cursor;
 // the rest of the level's bytes as "hex", with "laterLayers" counting the layers inside them.
 extern const RecordType level;
 } // namespace records
+// The description of a payload record table (tiles, objects, collisions, particles), or none
+// while its records are carried as bytes.
+const RecordType* payloadTableType(std::string_view table);
 std::span<const ActionType> actionTypes();
 const ActionType* findActionType(std::int32_t index);
 const ActionType* findActionType(std::string_view name);

@@ -3,6 +3,7 @@
 #include "app/engine.h"
 #include "content/data.h"
 #include "content/file_stream.h"
+#include "project.h"
 #include "schema.h"
 #include "script/script_data.h"
 #include "support/headless.h"
@@ -132,6 +133,28 @@ TEST_F(ObjectSchema, VariantsAndOptionalRecords) {
     // Object records with views are not described until their view kinds are.
     EXPECT_THROW(encodeRecordBytes(records::object, Json::parse(R"({"views": [{"kind": 0}]})"), context),
                  ContentError);
+}
+
+// Object records pack from fields and dump back to them; records the description cannot carry
+// (views of kinds not described) stay bytes.
+TEST_F(ObjectSchema, ObjectTablesPackAndDumpAsRecords) {
+    Project p;
+    p.json = Json::parse(R"({
+      "header": {"firstFolder": "Studio", "secondFolder": "Game", "saveFile": "Save.dat"},
+      "resolutions": [{"name": "Large", "maxWidth": 1024, "maxHeight": 768, "minWidth": 800, "minHeight": 600,
+                       "scale": 1.0}],
+      "objects": [null, {"hex": "0100000002000000"}]})");
+    Json crate = sampleRecord(records::object, CodecContext{});
+    p.json["objects"].push_back(crate);
+    const FileSet files = pack(p.json, memoryReader(p.files), Layout::Development);
+    writeFiles(files, temp.path() / "game");
+    std::vector<std::string> notes;
+    const Project back = dump(temp.path() / "game", notes);
+    const Json& objects = back.json["objects"];
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_TRUE(objects[0].is_null());
+    EXPECT_FALSE(objects[1].contains("boxLeft")); // eight bytes are no object record
+    EXPECT_EQ(objects[2], crate);
 }
 
 } // namespace
