@@ -115,11 +115,76 @@ namespace {
 const RecordType kPoint{"Point", {integer("x"), integer("y")}};
 const RecordType kSetPoint{"SetPoint", {{"at", K::PerResolution, {}, &kPoint}}};
 const RecordType kBox{"Box", {integer("left"), integer("right"), integer("up"), integer("down")}};
-// Object view kinds, by their number in the content. Each kind's record starts with the fields all
-// views share: name (text), image (int), {width, height, offsetX, offsetY} per resolution, flip
-// (int) and an optional shape ({"points": [{x, y}, ...]}); its own fields follow. No kind is
-// described yet, so records with views are carried as bytes.
-const std::vector<Variant> kObjectViewKinds = {};
+// --- Views: object view kinds, skeletons, tile view kinds --------------------------------------------
+Field real(const char* name) {
+    return {name, K::Float};
+}
+constexpr NamedValue kFlips[] = {{0, "none"}, {1, "mirrorX"}, {2, "mirrorY"}, {3, "both"}};
+constexpr NamedValue kFrameTimings[] = {{0, "own"}, {1, "realTime"}, {2, "shared"}};
+constexpr NamedValue kFillDirections[] = {
+    {0, "towardMinusX"}, {1, "towardPlusX"}, {2, "towardMinusY"}, {3, "towardPlusY"}};
+constexpr NamedValue kHAligns[] = {{0, "left"}, {1, "right"}, {2, "centre"}};
+constexpr NamedValue kVAligns[] = {{0, "top"}, {1, "bottom"}, {2, "centre"}};
+
+const RecordType kViewSize{"ViewSize",
+                           {integer("width"), integer("height"), integer("offsetX"), integer("offsetY")}};
+const RecordType kShape{"Shape", {list("points", kPoint)}};
+// The fields every object view starts with, then the kind's own.
+std::vector<Field> objectView(std::vector<Field> own) {
+    std::vector<Field> fields{text("name"),
+                              integer("image"),
+                              {"sizes", K::PerResolution, {}, &kViewSize},
+                              integer("flip", kFlips),
+                              {"shape", K::Optional, {}, &kShape}};
+    fields.insert(fields.end(), own.begin(), own.end());
+    return fields;
+}
+// Frames, duration in milliseconds, loop, random start, timing mode.
+std::vector<Field> frameAnimation(std::vector<Field> before = {}) {
+    before.insert(before.end(), {{"frames", K::IntList},
+                                 integer("duration"),
+                                 flag("loop"),
+                                 flag("randomStart"),
+                                 integer("timing", kFrameTimings)});
+    return before;
+}
+const RecordType kAnimation{"Animation",
+                            {text("name"), integer("reserved"), integer("lengthFactorA"),
+                             integer("lengthFactorB"), flag("randomStart"), flag("loop")}};
+// Time in milliseconds; rotation in degrees.
+const RecordType kKey{
+    "Key", {integer("time"), real("x"), real("y"), real("rotation"), real("scaleX"), real("scaleY")}};
+const RecordType kKeyList{"KeyList", {list("keys", kKey)}};
+// One key list per animation, in animation order; children nest.
+const RecordType kNode{"Node",
+                       {integer("id"), text("name"), integer("frame"), flag("visible"), real("pivotX"),
+                        real("pivotY"), real("x"), real("y"), real("rotation"), real("scaleX"),
+                        real("scaleY"), list("keyLists", kKeyList), list("children", kNode)}};
+const RecordType kStaticView{"StaticView", objectView({integer("frame")})};
+const RecordType kAnimatedView{"AnimatedView", objectView(frameAnimation())};
+const RecordType kSkeletalView{
+    "SkeletalView",
+    objectView({list("animations", kAnimation), {"root", K::Record, {}, &kNode}, {"drawList", K::IntList}})};
+const RecordType kFillerView{
+    "FillerView", objectView({integer("frame"), integer("direction", kFillDirections),
+                              integer("segmentWidth"), integer("segmentHeight"), integer("fillLength")})};
+const RecordType kTextView{
+    "TextView",
+    objectView({real("red"), real("green"), real("blue"), real("alpha"), integer("font"),
+                integer("hAlign", kHAligns), integer("vAlign", kVAligns), flag("wrap"), integer("text")})};
+// Object view kinds, by their number in the content.
+const std::vector<Variant> kObjectViewKinds = {{0, "static", &kStaticView},
+                                               {1, "animated", &kAnimatedView},
+                                               {2, "skeletal", &kSkeletalView},
+                                               {3, "filler", &kFillerView},
+                                               {4, "text", &kTextView}};
+
+const RecordType kTileImageLayer{"TileImageLayer", {text("name"), integer("image"), integer("frame")}};
+const RecordType kStaticTile{"StaticTile", {integer("image"), integer("frame")}};
+const RecordType kAnimatedTile{"AnimatedTile", frameAnimation({integer("image")})};
+const RecordType kLayeredTile{"LayeredTile", {list("layers", kTileImageLayer)}};
+const std::vector<Variant> kTileViewKinds = {
+    {0, "static", &kStaticTile}, {1, "animated", &kAnimatedTile}, {2, "layers", &kLayeredTile}};
 const RecordType kPlacedObject{"PlacedObject",
                                {integer("record"),
                                 integer("levelIndex"),
@@ -141,6 +206,7 @@ const RecordType object{"Object",
                          {"collisionGroups", K::IntList},
                          {"views", K::Variants, {}, nullptr, 0, kObjectViewKinds},
                          list("handlers", kHandler)}};
+const RecordType tile{"Tile", {{"view", K::Variant, {}, nullptr, 0, kTileViewKinds}}};
 const RecordType itemLayer{"ItemLayer",
                            {text("name"), list("handlers", kHandler), integer("width"), integer("height"),
                             list("objects", kPlacedObject)}};
@@ -596,6 +662,9 @@ void encodeField(const char* type, const Field& field, const Json& v, ByteWriter
         out.u8(v.is_null() ? 0 : 1);
         if (!v.is_null()) encodeRecord(*field.record, v, out, context);
         break;
+    case K::Record:
+        encodeRecord(*field.record, v.is_null() ? Json::object() : v, out, context);
+        break;
     case K::Variants: {
         if (!v.is_null() && !v.is_array()) throw ContentError(where + ": expected a list");
         out.i32(v.is_null() ? 0 : static_cast<std::int32_t>(v.size()));
@@ -688,6 +757,8 @@ Json decodeField(const Field& field, ByteReader& in, const CodecContext& context
         if (present > 1) in.fail("a presence flag of " + std::to_string(present));
         return present ? decodeRecord(*field.record, in, context) : Json(nullptr);
     }
+    case K::Record:
+        return decodeRecord(*field.record, in, context);
     case K::Variants: {
         const std::int32_t n = in.count(4);
         Json items = Json::array();
@@ -813,8 +884,12 @@ Json sampleField(const Field& field, const CodecContext& context, int depth) {
                          {Json{{"action", "SetVar"}, {"target", "%x"}, {"operation", "add"}, {"source", "1"}},
                           Json{{"action", "Return"}}});
     case K::Records:
+        // Records that nest themselves (skeleton nodes) end in an empty list.
+        if (depth > 6) return Json::array();
         return Json::array({sampleFields(field.record->fields, context, depth + 1),
                             sampleFields(field.record->fields, context, depth + 1)});
+    case K::Record:
+        return sampleFields(field.record->fields, context, depth + 1);
     case K::PerResolution: {
         Json items = Json::array();
         for (int i = 0; i < context.resolutionCount; ++i)

@@ -49,6 +49,7 @@ enum class FieldKind {
     Variants,      // count, then per entry an int32 kind and the fields of that kind's `variants` record
     Layers,        // count, then layers: kind, name, script definition, the kind's own fields (below)
     Variant,       // one entry of Variants without the count: an int32 kind, then that kind's fields
+    Record,        // one `record`, no count or flag
 };
 
 struct Field {
@@ -84,6 +85,8 @@ extern const RecordType object, itemLayer;
 // A GUI file (a loose file of the GUI folder or a named block of the packed main data file): the
 // GUI's handlers, the size of its item table and the root item, each item its type first.
 extern const RecordType gui;
+// Tile records of the main data file: a tile view kind and its fields.
+extern const RecordType tile;
 extern const RecordType header, resolution, image, wave, sound, font, inputEvents, script, frameTable,
     localizedImageName, achievement, leaderboard;
 // A cursor definition: its GUI views and the pressed view's index.

@@ -5,6 +5,8 @@
 #include "content/file_stream.h"
 #include "platform/image.h"
 #include "platform/input.h"
+#include "view/object_view_animation.h"
+#include "view/object_view_kinds.h"
 #include "world/camera.h"
 
 #include <utility>
@@ -20,10 +22,10 @@ std::unique_ptr<ObjectViewData> make() {
     return std::make_unique<Definition>();
 }
 
-// The view kinds by their number in the content; each built kind adds its line here, e.g.
-// {0, make<ObjectViewStaticData>}.
+// The view kinds by their number in the content.
 constexpr std::pair<std::int32_t, ViewDataMaker> kViewKinds[] = {
-    {-1, nullptr},
+    {0, make<ObjectViewStaticData>}, {1, make<ObjectViewAnimatedData>}, {2, make<ObjectViewAnimationData>},
+    {3, make<ObjectViewFillerData>}, {4, make<ObjectViewTextData>},
 };
 
 const ObjectViewData& emptyDefinition() {
