@@ -119,23 +119,23 @@ const RecordType kBox{"Box", {integer("left"), integer("right"), integer("up"), 
 Field real(const char* name) {
     return {name, K::Float};
 }
-constexpr NamedValue kFlips[] = {{0, "none"}, {1, "mirrorX"}, {2, "mirrorY"}, {3, "both"}};
+constexpr NamedValue kViewFlips[] = {{0, "none"}, {1, "mirrorX"}, {2, "mirrorY"}, {3, "both"}};
 constexpr NamedValue kFrameTimings[] = {{0, "own"}, {1, "realTime"}, {2, "shared"}};
 constexpr NamedValue kFillDirections[] = {
     {0, "towardMinusX"}, {1, "towardPlusX"}, {2, "towardMinusY"}, {3, "towardPlusY"}};
-constexpr NamedValue kHAligns[] = {{0, "left"}, {1, "right"}, {2, "centre"}};
-constexpr NamedValue kVAligns[] = {{0, "top"}, {1, "bottom"}, {2, "centre"}};
+constexpr NamedValue kTextHAligns[] = {{0, "left"}, {1, "right"}, {2, "centre"}};
+constexpr NamedValue kTextVAligns[] = {{0, "top"}, {1, "bottom"}, {2, "centre"}};
 
-const RecordType kViewSize{"ViewSize",
-                           {integer("width"), integer("height"), integer("offsetX"), integer("offsetY")}};
-const RecordType kShape{"Shape", {list("points", kPoint)}};
+const RecordType kObjectViewSize{
+    "ViewSize", {integer("width"), integer("height"), integer("offsetX"), integer("offsetY")}};
+const RecordType kObjectViewShape{"Shape", {list("points", kPoint)}};
 // The fields every object view starts with, then the kind's own.
 std::vector<Field> objectView(std::vector<Field> own) {
     std::vector<Field> fields{text("name"),
                               integer("image"),
-                              {"sizes", K::PerResolution, {}, &kViewSize},
-                              integer("flip", kFlips),
-                              {"shape", K::Optional, {}, &kShape}};
+                              {"sizes", K::PerResolution, {}, &kObjectViewSize},
+                              integer("flip", kViewFlips),
+                              {"shape", K::Optional, {}, &kObjectViewShape}};
     fields.insert(fields.end(), own.begin(), own.end());
     return fields;
 }
@@ -148,36 +148,37 @@ std::vector<Field> frameAnimation(std::vector<Field> before = {}) {
                                  integer("timing", kFrameTimings)});
     return before;
 }
-const RecordType kAnimation{"Animation",
-                            {text("name"), integer("reserved"), integer("lengthFactorA"),
-                             integer("lengthFactorB"), flag("randomStart"), flag("loop")}};
+const RecordType kSkeletonAnimation{"Animation",
+                                    {text("name"), integer("reserved"), integer("lengthFactorA"),
+                                     integer("lengthFactorB"), flag("randomStart"), flag("loop")}};
 // Time in milliseconds; rotation in degrees.
-const RecordType kKey{
+const RecordType kSkeletonKey{
     "Key", {integer("time"), real("x"), real("y"), real("rotation"), real("scaleX"), real("scaleY")}};
-const RecordType kKeyList{"KeyList", {list("keys", kKey)}};
+const RecordType kSkeletonKeyList{"KeyList", {list("keys", kSkeletonKey)}};
 // One key list per animation, in animation order; children nest.
-const RecordType kNode{"Node",
-                       {integer("id"), text("name"), integer("frame"), flag("visible"), real("pivotX"),
-                        real("pivotY"), real("x"), real("y"), real("rotation"), real("scaleX"),
-                        real("scaleY"), list("keyLists", kKeyList), list("children", kNode)}};
-const RecordType kStaticView{"StaticView", objectView({integer("frame")})};
-const RecordType kAnimatedView{"AnimatedView", objectView(frameAnimation())};
-const RecordType kSkeletalView{
-    "SkeletalView",
-    objectView({list("animations", kAnimation), {"root", K::Record, {}, &kNode}, {"drawList", K::IntList}})};
-const RecordType kFillerView{
+const RecordType kSkeletonNode{"Node",
+                               {integer("id"), text("name"), integer("frame"), flag("visible"),
+                                real("pivotX"), real("pivotY"), real("x"), real("y"), real("rotation"),
+                                real("scaleX"), real("scaleY"), list("keyLists", kSkeletonKeyList),
+                                list("children", kSkeletonNode)}};
+const RecordType kObjectStaticView{"StaticView", objectView({integer("frame")})};
+const RecordType kObjectAnimatedView{"AnimatedView", objectView(frameAnimation())};
+const RecordType kObjectSkeletalView{"SkeletalView", objectView({list("animations", kSkeletonAnimation),
+                                                                 {"root", K::Record, {}, &kSkeletonNode},
+                                                                 {"drawList", K::IntList}})};
+const RecordType kObjectFillerView{
     "FillerView", objectView({integer("frame"), integer("direction", kFillDirections),
                               integer("segmentWidth"), integer("segmentHeight"), integer("fillLength")})};
-const RecordType kTextView{
-    "TextView",
-    objectView({real("red"), real("green"), real("blue"), real("alpha"), integer("font"),
-                integer("hAlign", kHAligns), integer("vAlign", kVAligns), flag("wrap"), integer("text")})};
+const RecordType kObjectTextView{
+    "TextView", objectView({real("red"), real("green"), real("blue"), real("alpha"), integer("font"),
+                            integer("hAlign", kTextHAligns), integer("vAlign", kTextVAligns), flag("wrap"),
+                            integer("text")})};
 // Object view kinds, by their number in the content.
-const std::vector<Variant> kObjectViewKinds = {{0, "static", &kStaticView},
-                                               {1, "animated", &kAnimatedView},
-                                               {2, "skeletal", &kSkeletalView},
-                                               {3, "filler", &kFillerView},
-                                               {4, "text", &kTextView}};
+const std::vector<Variant> kObjectViewKinds = {{0, "static", &kObjectStaticView},
+                                               {1, "animated", &kObjectAnimatedView},
+                                               {2, "skeletal", &kObjectSkeletalView},
+                                               {3, "filler", &kObjectFillerView},
+                                               {4, "text", &kObjectTextView}};
 
 const RecordType kTileImageLayer{"TileImageLayer", {text("name"), integer("image"), integer("frame")}};
 const RecordType kStaticTile{"StaticTile", {integer("image"), integer("frame")}};

@@ -2,6 +2,7 @@
 
 #include "content/file_stream.h"
 #include "script/script_data.h"
+#include "world/layer_tile.h"
 
 namespace bramble {
 
@@ -50,6 +51,10 @@ std::unique_ptr<Layer> createLayer(std::int32_t kind) {
         return std::make_unique<Layer>(LayerKind::Plain);
     case LayerKind::Item:
         return makeItemLayer();
+    case LayerKind::Tile:
+        return makeTileLayer();
+    case LayerKind::Background:
+        return makeBackgroundLayer();
     default:
         // Background, tile, collision, road and grid-match layers are not built yet.
         return nullptr;
