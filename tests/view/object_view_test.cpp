@@ -4,6 +4,7 @@
 #include "platform/font.h"
 #include "view/object_view_kinds.h"
 #include "view_support.h"
+#include "world/camera.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,48 @@ TEST_F(ObjectViewTest, FillerSegmentsSitBetweenTheAnchorAndTheFarEnd) {
     auto view = createObjectView(huge.get());
     static_cast<ObjectViewFiller&>(*view).setFillLength(3.0e38f);
     EXPECT_LE(static_cast<ObjectViewFiller&>(*view).segments().size(), 65536u);
+}
+
+TEST_F(ObjectViewTest, VisibilityMeetsTheCameraWithBoundariesIncludedAndFillersStretched) {
+    Camera camera;
+    camera.left = -100;
+    camera.right = 100;
+    camera.top = -50;
+    camera.bottom = 50;
+    singletons().currentCamera = &camera;
+    // A 10 × 10 view offset by (5, 0): its box is x + 5 ± 10, y ± 10.
+    Bytes b;
+    viewCommon(b, {.width = 10, .height = 10, .offsetX = 5}).i32(0);
+    auto definition = loadView<ObjectViewStaticData>(0, b);
+    auto still = createObjectView(definition.get());
+    struct Case {
+        float x, y;
+        bool visible;
+    };
+    const Case cases[] = {
+        {-115, 0, true}, {-115.5f, 0, false}, // the right edge touches the camera's left
+        {105, 0, true},  {105.5f, 0, false},  // the left edge touches its right
+        {0, 60, true},   {0, -60.5f, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(still->isVisible(c.x, c.y), c.visible) << c.x << "," << c.y;
+
+    // A filler reaching 50 toward -x is seen from further right; toward +y from further up.
+    auto left = filler(0, 8, 8, 50, {.width = 10, .height = 10});
+    auto down = filler(3, 8, 8, 50, {.width = 10, .height = 10});
+    EXPECT_TRUE(createObjectView(left.get())->isVisible(160, 0));
+    EXPECT_FALSE(createObjectView(left.get())->isVisible(-160, 0));
+    EXPECT_TRUE(createObjectView(down.get())->isVisible(0, -110));
+    EXPECT_FALSE(createObjectView(down.get())->isVisible(0, 110));
+
+    // A text view is culled as 200 wide whatever its data says.
+    Bytes t;
+    viewCommon(t, {.width = 4, .height = 4});
+    for (int i = 0; i < 4; ++i) f32(t, 1);
+    t.i32(-1).i32(0).i32(0).u8(0).i32(-1);
+    auto text = loadView<ObjectViewTextData>(4, t);
+    EXPECT_TRUE(createObjectView(text.get())->isVisible(300, 0));
+    EXPECT_FALSE(createObjectView(text.get())->isVisible(301, 0));
+    singletons().currentCamera = nullptr;
 }
 
 TEST_F(ObjectViewTest, HighlightDrawsAddedInTheHighlightColourAndRestoresBlending) {
