@@ -174,7 +174,8 @@ void Window::applyMode() {
         sys::Rect client = windows.clientRect();
         bool widthOff = client.width() != 0 && client.width() != clientWidth_;
         bool heightOff = client.height() != 0 && client.height() != clientHeight_;
-        if (!widthOff && !heightOff) return;
+        // A window that already has the requested client size still needs its first view size.
+        if (!widthOff && !heightOff && viewWidth_ > 0) return;
         goWindowed();
     }
     needsReset_ = true;

@@ -29,12 +29,12 @@ protected:
         c.monitor = monitor;
         return c;
     }
-    std::unique_ptr<Window> started(bool fullScreen = true) {
+    std::unique_ptr<Window> started(bool fullScreen = true, int clientWidth = 900, int clientHeight = 700) {
         auto window = std::make_unique<Window>();
         singletons().window = window.get();
         window->setLimits(kLimits.minW, kLimits.minH, kLimits.maxW, kLimits.maxH);
         window->setFullScreen(fullScreen);
-        window->setClientSize(900, 700);
+        window->setClientSize(clientWidth, clientHeight);
         window->initialise();
         return window;
     }
@@ -116,6 +116,16 @@ TEST_F(WindowTest, WindowedModeCentresTheClientAreaAndUndoesDragging) {
     window->applyMode();
     EXPECT_TRUE(window->needsReset());
     EXPECT_EQ(sys::windows().clientRect().width(), 900);
+}
+
+// The headless window is created at 1024x768 whatever is asked: a windowed game asking for exactly
+// that size must still get its view (and so a finite projection).
+TEST_F(WindowTest, WindowedAtTheCreatedSizeStillGetsItsView) {
+    auto window = started(false, 1024, 768);
+    EXPECT_EQ(window->viewWidth(), 1024);
+    EXPECT_EQ(window->viewHeight(), 768);
+    EXPECT_TRUE(window->beginFrame());
+    EXPECT_FLOAT_EQ(window->unitsPerPixelX(), 1.0f);
 }
 
 TEST_F(WindowTest, FitsOnMonitorCountsTheDecorations) {
