@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Writes the sample game's scripts, cursor, GUIs, levels and texts into project.json (the pictures'
+frame tables come from make_art.py). The game: a main menu (start, options toggling full screen,
+quit) with the engine-drawn cursor and click sounds; Start opens the level and its head-up display,
+Escape closes them and shows the menu again. Run it from this folder."""
+import json
+
+SCREEN_W, SCREEN_H = 1024, 768
+# Image and font indexes as make_art.py lists them.
+BUTTONS, CURSOR, PROGRESS = 1, 2, 10
+FONT = 0
+# Sounds: 0 music, 1 click, 2 coin.
+CLICK = 1
+TEXTS = {
+    "default": ["Bramble Demo", "Start", "Options", "Quit", "Score: [%c]", "Escape: back to the menu",
+                "Full screen on or off"],
+    "de": ["Bramble-Demo", "Los", "Optionen", "Beenden", "Punkte: [%c]", "Escape: zurück zum Menü",
+           "Vollbild an oder aus"],
+}
+T_TITLE, T_START, T_OPTIONS, T_QUIT, T_SCORE, T_BACK = range(6)
+
+
+def geometry(x, y, w, h):
+    return [{"x": x, "y": y, "pivotX": 0, "pivotY": 0, "width": w, "height": h, "scaleX": 1.0, "scaleY": 1.0}]
+
+
+def view_geometry(w, h):
+    return [{"width": w, "height": h, "offsetX": 0, "offsetY": 0}]
+
+
+def static_view(view_id, image, frame, w, h):
+    return {"kind": "static", "id": view_id, "name": "", "geometry": view_geometry(w, h), "flip": "none",
+            "image": image, "frame": frame}
+
+
+def text_view(view_id, text, w, h, red=1.0, green=1.0, blue=1.0):
+    return {"kind": "text", "id": view_id, "name": "", "geometry": view_geometry(w, h), "flip": "none",
+            "red": red, "green": green, "blue": blue, "alpha": 1.0, "font": FONT, "hAlign": "centre",
+            "text": text}
+
+
+def item(kind, item_id, x, y, w, h, mouse="ignore", handlers=(), **fields):
+    out = {"kind": kind, "id": item_id, "enabled": True, "mouseMode": mouse, "geometry": geometry(x, y, w, h),
+           "red": 1.0, "green": 1.0, "blue": 1.0, "alpha": 1.0, "handlers": list(handlers)}
+    out.update(fields)
+    return out
+
+
+def panel(item_id, children, handlers=()):
+    return item("panel", item_id, 0, 0, SCREEN_W, SCREEN_H, "check", handlers, clip=False, anchor="none",
+                children=children)
+
+
+def text_item(item_id, text, x, y, w, h):
+    return item("text", item_id, x, y, w, h, font=FONT, hAlign="centre", vAlign="centre", wrap=False, text=text)
+
+
+def button(item_id, label, y, on_click):
+    views = [static_view(0, BUTTONS, 0, 240, 64), static_view(1, BUTTONS, 4, 240, 64),
+             static_view(2, BUTTONS, 2, 240, 64), static_view(3, BUTTONS, 3, 240, 64),
+             static_view(4, BUTTONS, 3, 240, 64), text_view(5, label, 220, 30)]
+    click = [{"action": "PlaySound", "sound": CLICK, "looping": False, "idVariable": ""}] + on_click
+    return item("button", item_id, 0, y, 240, 64, "full", [{"event": "onClick", "merge": "replace", "actions": click}],
+                views=views, current=0, normalView=0, glowView=1, downView=2, lockedView=3, disabledView=4,
+                normalExtras=[5], overExtras=[5], downExtras=[5], lockedExtras=[5], disabledExtras=[5],
+                overUsesNormalExtras=True, stayDown=False)
+
+
+def handler(event, actions):
+    return {"event": event, "merge": "replace", "actions": actions}
+
+
+def process(kind, resource, name):
+    return {"action": "Process", "kind": kind, "resource": resource, "name": name}
+
+
+def set_process(name, kind, value=""):
+    return {"action": "SetProcess", "name": name, "kind": kind, "value": value}
+
+
+def call_game(event):
+    # Handlers that open screens run on the game, which outlives the menu and hears the loading.
+    return {"action": "Execute", "target": "g", "source": "g", "call": [event]}
+
+
+def loading(done_event):
+    return {"action": "LoadingData", "itemEvent": "", "doneEvent": done_event}
+
+
+def bind_pointer():
+    return {"action": "GuiPressInput", "mode": "bind", "input": "Click"}
+
+
+def main():
+    with open("project.json") as f:
+        project = json.load(f)
+
+    # What a screen shows is loaded one picture or sound per frame; it is switched on once all is in.
+    start = [process("level", "Forest", "level"), process("gui", "Hud", "hud"), loading("onLevelLoaded")]
+    level_loaded = [set_process("level", "active", "true"), set_process("hud", "active", "true"),
+                    set_process("menu", "active", "false"),
+                    {"action": "SetVar", "target": "$inLevel", "operation": "set", "source": "1"}]
+    toggle = [{"action": "IfVar", "left": "$fullScreen", "comparison": "equal", "right": "1",
+               "then": [{"action": "SetVar", "target": "$fullScreen", "operation": "set", "source": "0"}],
+               "else": [{"action": "SetVar", "target": "$fullScreen", "operation": "set", "source": "1"}]},
+              {"action": "SetWindow", "kind": 1, "arguments": ["$fullScreen"]},
+              {"action": "SetWindow", "kind": 3, "arguments": []}]
+    quit_game = [{"action": "SetGame", "kind": 1, "arguments": []}]
+    menu_root = panel(0, [
+        text_item(1, T_TITLE, 0, -220, 600, 60),
+        button(2, T_START, -60, [call_game("onStart")]),
+        button(3, T_OPTIONS, 30, [call_game("onOptions")]),
+        button(4, T_QUIT, 120, quit_game),
+    ])
+    menu = {"name": "Menu", "handlers": [handler("onCreate", [bind_pointer()])], "itemCount": 5, "root": menu_root}
+
+    hud_root = panel(0, [
+        text_item(1, T_BACK, 0, 340, 700, 40),
+        item("progress", 2, -350, -350, 200, 24, views=[static_view(0, PROGRESS, 0, 200, 24),
+                                                       static_view(1, PROGRESS, 1, 200, 24)],
+             current=1, mode="bar", reverse=0, segments=1, max=100, fullAlpha=1.0, emptyAlpha=0.0,
+             invert=False, speedUp=100.0, speedDown=100.0),
+    ])
+    hud = {"name": "Hud", "handlers": [handler("onCreate", [bind_pointer()])], "itemCount": 3, "root": hud_root}
+    project["guis"] = [menu, hud]
+
+    project["levels"] = [{"name": "Forest", "width": 4000, "height": 768, "script": "", "objectCount": 0,
+                          "handlers": [], "layers": [{"kind": "plain", "name": "Sky", "handlers": []}]}]
+
+    project["cursors"] = [{"views": [static_view(0, CURSOR, 0, 32, 32), static_view(1, CURSOR, 1, 32, 32)],
+                           "pressedView": 1}]
+
+    back = [{"action": "IfVar", "left": "$inLevel", "comparison": "equal", "right": "1",
+             "then": [set_process("level", "close"), set_process("hud", "close"),
+                      set_process("menu", "active", "true"),
+                      {"action": "SetVar", "target": "$inLevel", "operation": "set", "source": "0"}],
+             "else": []}]
+    init = [{"action": "AddVar", "name": "$score", "value": "0"},
+            {"action": "AddVar", "name": "$frames", "value": "0"},
+            {"action": "AddVar", "name": "$fullScreen", "value": "0"},
+            {"action": "AddVar", "name": "$inLevel", "value": "0"},
+            {"action": "SetWindow", "kind": 4, "arguments": ["0"]},
+            {"action": "SetWindow", "kind": 0, "arguments": ["1024", "768"]},
+            {"action": "SetWindow", "kind": 1, "arguments": ["0"]},
+            {"action": "SetCursor", "kind": "definition", "arguments": ["0"]},
+            {"action": "SetCursor", "kind": "enable", "arguments": ["true"]}]
+    create = [{"action": "SetVar", "target": "$score", "operation": "add", "source": "100"},
+              {"action": "PlayMusic", "tracks": ["0"]},
+              process("gui", "Menu", "menu"), loading("onMenuLoaded"),
+              {"action": "Input", "input": "Back", "event": "onBack"}]
+    project["gameScript"] = {"handlers": [handler("onInit", init), handler("onCreate", create),
+                                          handler("onMenuLoaded", [set_process("menu", "active", "true")]),
+                                          handler("onStart", start), handler("onOptions", toggle),
+                                          handler("onLevelLoaded", level_loaded), handler("onBack", back)]}
+    project["localization"] = {"form": "languages", "languages": ["default", "de"], "texts": TEXTS}
+
+    with open("project.json", "w") as f:
+        json.dump(project, f, indent=2, ensure_ascii=False)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main()

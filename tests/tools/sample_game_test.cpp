@@ -1,0 +1,70 @@
+// The sample game end to end: packed from its project, played headless with scripted input from the
+// menu into the level and back, its frames compared with the expected pictures.
+
+#include "project.h"
+#include "run.h"
+#include "support/golden.h"
+#include "support/temp_folder.h"
+#include "system/png_io.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace bramble {
+namespace {
+
+const std::filesystem::path kSample = std::filesystem::path(BRAMBLE_TEST_DATA) / "../../samples/demo";
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+TEST(SampleGame, MenuStartsTheLevelAndEscapeReturnsToIt) {
+    test::TempFolder temp;
+    const tool::Project project = tool::readProjectFolder(kSample);
+    tool::writeFiles(tool::pack(project.json, tool::folderReader(kSample), tool::projectLayout(project.json)),
+                     temp.path() / "game");
+    // The menu is shown once its pictures are in (about frame 20); Start is clicked at frame 40, the
+    // level and its head-up display are up by frame 80, Escape at 90 brings the menu back.
+    const std::string input = "5 mouse move 512 325\n"
+                              "40 mouse down 0 512 325\n"
+                              "42 mouse up 0 512 325\n"
+                              "90 key down 0x1B\n"
+                              "92 key up 0x1B\n";
+    std::ofstream(temp.path() / "input.txt") << input;
+
+    tool::RunOptions options;
+    options.gameDir = (temp.path() / "game").string();
+    options.headless = true;
+    options.frames = 140;
+    options.inputFile = (temp.path() / "input.txt").string();
+    options.userDir = (temp.path() / "user").string();
+    options.seed = 1;
+    options.dumpVars = (temp.path() / "vars.json").string();
+    const char* shots[] = {"sample_menu", "sample_level", "sample_menu_again"};
+    const int frames[] = {30, 80, 130};
+    for (int i = 0; i < 3; ++i)
+        options.screenshots.push_back(std::to_string(frames[i]) + ":" + (temp.path() / shots[i]).string() +
+                                      ".png");
+    ASSERT_EQ(tool::runGame(options), 0);
+
+    for (const char* shot : shots) {
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> bgra;
+        ASSERT_TRUE(sys::readPng((temp.path() / shot).string() + ".png", width, height, bgra)) << shot;
+        EXPECT_TRUE(test::matchesGolden(shot, width, height, bgra)) << shot;
+    }
+    const auto vars = nlohmann::json::parse(readText(temp.path() / "vars.json"));
+    std::map<std::string, std::string> game;
+    for (const auto& v : vars["game"]) game[v["name"]] = v["value"];
+    EXPECT_EQ(game["$inLevel"], "0") << "back in the menu";
+    EXPECT_EQ(game["$score"], "100");
+}
+
+} // namespace
+} // namespace bramble
