@@ -250,7 +250,9 @@ void Camera::applyTransform() const {
     if (!sys::installed()) return;
     sys::graphics().setTransform(
         sys::TransformKind::World,
-        sys::matrixMultiply(sys::matrixTranslation(-x, -y, 0), sys::matrixScaling(zoomX, zoomY, 1)));
+        // World y grows downwards on screen, as the pointer's does; the device's projection has y
+        // upwards, so the world is turned over here as GUIs turn theirs over.
+        sys::matrixMultiply(sys::matrixTranslation(-x, -y, 0), sys::matrixScaling(zoomX, -zoomY, 1)));
 }
 
 void Camera::setTarget(Object* object) {

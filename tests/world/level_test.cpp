@@ -238,7 +238,8 @@ TEST_F(LevelFrameTest, DrawingAppliesTheCameraTransform) {
     level->render();
     const sys::Vec4 p = sys::transformPoint(sys::graphics().transform(sys::TransformKind::World), 40, -10, 0);
     EXPECT_FLOAT_EQ(p.x, 20.0f);
-    EXPECT_FLOAT_EQ(p.y, 20.0f);
+    // 10 units below the camera in the world: below the centre on screen, where the device's y is up.
+    EXPECT_FLOAT_EQ(p.y, -20.0f);
 }
 
 TEST_F(LevelFrameTest, SaveWritesTheScriptPartAndEachLayer) {
