@@ -7,7 +7,7 @@ import json
 
 SCREEN_W, SCREEN_H = 1024, 768
 # Image and font indexes as make_art.py lists them.
-BUTTONS, CURSOR, PROGRESS = 1, 2, 10
+BUTTONS, CURSOR, HERO, COIN, BONES, PROGRESS = 1, 2, 7, 8, 9, 10
 FONT = 0
 # Sounds: 0 music, 1 click, 2 coin.
 CLICK = 1
@@ -64,6 +64,47 @@ def button(item_id, label, y, on_click):
                 views=views, current=0, normalView=0, glowView=1, downView=2, lockedView=3, disabledView=4,
                 normalExtras=[5], overExtras=[5], downExtras=[5], lockedExtras=[5], disabledExtras=[5],
                 overUsesNormalExtras=True, stayDown=False)
+
+
+def object_view(kind, name, image, w, h, **fields):
+    out = {"kind": kind, "name": name, "image": image,
+           "sizes": [{"width": w, "height": h, "offsetX": 0, "offsetY": 0}], "flip": "none", "shape": None}
+    out.update(fields)
+    return out
+
+
+def animated_view(name, image, frames, duration, w, h):
+    return object_view("animated", name, image, w, h, frames=frames, duration=duration, loop=True,
+                       randomStart=False, timing="own")
+
+
+def node(node_id, name, frame, x, y, keys, children=()):
+    return {"id": node_id, "name": name, "frame": frame, "visible": True, "pivotX": 0, "pivotY": 0, "x": x, "y": y,
+            "rotation": 0.0, "scaleX": 1.0, "scaleY": 1.0, "keyLists": [{"keys": keys}], "children": list(children)}
+
+
+def swing(x, y, angle):
+    # Rotation keys there and back over one second.
+    return [{"time": t, "x": x, "y": y, "rotation": a, "scaleX": 1.0, "scaleY": 1.0}
+            for t, a in [(0, -angle), (500, angle), (1000, -angle)]]
+
+
+def dancer_view():
+    # A body swaying, its head nodding and its arms swinging: Bones frames 0 body, 1 head, 2 arm.
+    root = node(0, "Body", 0, 0, 0, swing(0, 0, 8), [
+        node(1, "Head", 1, 0, -36, swing(0, -36, 15)),
+        node(2, "LeftArm", 2, -18, -10, swing(-18, -10, 40)),
+        node(3, "RightArm", 2, 18, -10, swing(18, -10, -40)),
+    ])
+    return object_view("skeletal", "Dance", BONES, 32, 48,
+                       animations=[{"name": "Dance", "reserved": 0, "lengthFactorA": 1000, "lengthFactorB": 1,
+                                    "randomStart": False, "loop": True}],
+                       root=root, drawList=[2, 3, 0, 1])
+
+
+def object_record(name, half, view):
+    return {"boxLeft": half, "boxRight": half, "boxUp": half, "boxDown": half, "zOffset": 0, "name": name,
+            "group": -1, "setPoints": [], "collisionGroups": [], "views": [view], "handlers": []}
 
 
 def handler(event, actions):
@@ -124,8 +165,17 @@ def main():
     hud = {"name": "Hud", "handlers": [handler("onCreate", [bind_pointer()])], "itemCount": 3, "root": hud_root}
     project["guis"] = [menu, hud]
 
-    project["levels"] = [{"name": "Forest", "width": 4000, "height": 768, "script": "", "objectCount": 0,
-                          "handlers": [], "layers": [{"kind": "plain", "name": "Sky", "handlers": []}]}]
+    project["objects"] = [object_record("Hero", 24, animated_view("Walk", HERO, [0, 1, 2, 3], 150, 64, 64)),
+                          object_record("Coin", 14, animated_view("Spin", COIN, [0, 1, 2, 3, 4, 5], 90, 32, 32)),
+                          object_record("Dancer", 30, dancer_view())]
+    placed = [(0, 0, 120), (1, -300, 20), (1, -150, -40), (1, 150, -40), (1, 300, 20), (2, -260, 110)]
+    objects = [{"record": record, "levelIndex": i, "position": [{"x": x, "y": y}], "box": None, "handlers": []}
+               for i, (record, x, y) in enumerate(placed)]
+    project["levels"] = [{"name": "Forest", "width": 4000, "height": 768, "script": "",
+                          "objectCount": len(objects), "handlers": [],
+                          "layers": [{"kind": "plain", "name": "Sky", "handlers": []},
+                                     {"kind": "item", "name": "Things", "handlers": [], "width": 4000,
+                                      "height": 768, "objects": objects}]}]
 
     project["cursors"] = [{"views": [static_view(0, CURSOR, 0, 32, 32), static_view(1, CURSOR, 1, 32, 32)],
                            "pressedView": 1}]
