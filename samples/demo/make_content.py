@@ -172,7 +172,11 @@ def main():
     objects = [{"record": record, "levelIndex": i, "position": [{"x": x, "y": y}], "box": None, "handlers": []}
                for i, (record, x, y) in enumerate(placed)]
     project["levels"] = [{"name": "Forest", "width": 4000, "height": 768, "script": "",
-                          "objectCount": len(objects), "handlers": [],
+                          "objectCount": len(objects),
+                          # The camera follows the hero (level index 0), snapped onto it from the start.
+                          "handlers": [handler("onCreate", [
+                              {"action": "SetCamera", "operation": "target", "arguments": ["0"]},
+                              {"action": "SetCamera", "operation": "hardLock", "arguments": []}])],
                           "layers": [{"kind": "plain", "name": "Sky", "handlers": []},
                                      {"kind": "item", "name": "Things", "handlers": [], "width": 4000,
                                       "height": 768, "objects": objects}]}]
