@@ -274,11 +274,29 @@ const Field kLayerShared[] = {text("name"), list("handlers", kHandler)};
 
 // Layer kinds that are described: everything after the kind, the shared part first.
 const RecordType kPlainLayer{"PlainLayer", {text("name"), list("handlers", kHandler)}};
+const RecordType kTileLayer{"TileLayer", {text("name"), list("handlers", kHandler), {"grid", K::TileGrid}}};
+constexpr NamedValue kScrollRules[] = {{0, "proportional"}, {1, "relative"}, {2, "fixed"}, {3, "drifting"}};
+const RecordType kBackgroundLayer{"BackgroundLayer",
+                                  {text("name"),
+                                   list("handlers", kHandler),
+                                   {"grid", K::TileGrid},
+                                   integer("modeX", kScrollRules),
+                                   integer("modeY", kScrollRules),
+                                   {"parallaxX", K::Float},
+                                   {"parallaxY", K::Float},
+                                   {"speedX", K::Float},
+                                   {"speedY", K::Float},
+                                   integer("offsetX"),
+                                   integer("offsetY"),
+                                   flag("centreX"),
+                                   flag("centreY")}};
 struct LayerKindType {
     std::int32_t kind;
     const RecordType* record;
 };
 const LayerKindType kLayerKindTypes[] = {
+    {0, &kBackgroundLayer},
+    {1, &kTileLayer},
     {3, &records::itemLayer},
     {5, &kPlainLayer},
 };
@@ -591,6 +609,60 @@ Json decodeVariant(const Field& field, ByteReader& in, const CodecContext& conte
     return item;
 }
 
+// A tile grid: {"tileWidth", "tileHeight", "cols", "rows", "cells"}, the cells row by row, each a tile
+// record index or null for an empty cell.
+std::int64_t gridCells(std::int32_t cols, std::int32_t rows) {
+    return cols > 0 && rows > 0 ? std::int64_t{cols} * rows : 0;
+}
+
+void encodeTileGrid(const Json& v, ByteWriter& out, const std::string& where) {
+    if (!v.is_null() && !v.is_object()) throw ContentError(where + ": expected an object");
+    auto number = [&](const char* name) -> std::int32_t {
+        const Json& x = member(v, name);
+        if (x.is_null()) return 0;
+        if (!x.is_number_integer() || x.get<std::int64_t>() < INT32_MIN || x.get<std::int64_t>() > INT32_MAX)
+            throw ContentError(where + "." + name + ": expected a whole number");
+        return x.get<std::int32_t>();
+    };
+    const std::int32_t cols = number("cols"), rows = number("rows");
+    out.i32(number("tileWidth")).i32(number("tileHeight")).i32(cols).i32(rows);
+    const Json& cells = member(v, "cells");
+    const std::int64_t count = gridCells(cols, rows);
+    if (!(cells.is_null() && count == 0) &&
+        (!cells.is_array() || static_cast<std::int64_t>(cells.size()) != count))
+        throw ContentError(where + ".cells: expected cols x rows = " + std::to_string(count) + " cells");
+    if (!cells.is_array()) return;
+    for (const Json& cell : cells) {
+        if (cell.is_null()) {
+            out.u8(0);
+            continue;
+        }
+        if (!cell.is_number_integer()) throw ContentError(where + ".cells: a tile index or null");
+        out.u8(1).i32(cell.get<std::int32_t>());
+    }
+}
+
+Json decodeTileGrid(ByteReader& in) {
+    Json grid = Json::object();
+    grid["tileWidth"] = in.i32();
+    grid["tileHeight"] = in.i32();
+    const std::int32_t cols = in.i32(), rows = in.i32();
+    grid["cols"] = cols;
+    grid["rows"] = rows;
+    const std::int64_t count = gridCells(cols, rows);
+    // Every cell takes at least its presence byte.
+    if (count > static_cast<std::int64_t>(in.left()))
+        in.fail(std::to_string(cols) + " x " + std::to_string(rows) + " cells claimed");
+    Json cells = Json::array();
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::uint8_t present = in.u8();
+        if (present > 1) in.fail("a presence flag of " + std::to_string(present));
+        cells.push_back(present ? Json(in.i32()) : Json(nullptr));
+    }
+    grid["cells"] = std::move(cells);
+    return grid;
+}
+
 void encodeField(const char* type, const Field& field, const Json& v, ByteWriter& out,
                  const CodecContext& context) {
     const std::string where = fieldWhere(type, field);
@@ -665,6 +737,9 @@ void encodeField(const char* type, const Field& field, const Json& v, ByteWriter
         break;
     case K::Record:
         encodeRecord(*field.record, v.is_null() ? Json::object() : v, out, context);
+        break;
+    case K::TileGrid:
+        encodeTileGrid(v, out, where);
         break;
     case K::Variants: {
         if (!v.is_null() && !v.is_array()) throw ContentError(where + ": expected a list");
@@ -760,6 +835,8 @@ Json decodeField(const Field& field, ByteReader& in, const CodecContext& context
     }
     case K::Record:
         return decodeRecord(*field.record, in, context);
+    case K::TileGrid:
+        return decodeTileGrid(in);
     case K::Variants: {
         const std::int32_t n = in.count(4);
         Json items = Json::array();
@@ -891,6 +968,12 @@ Json sampleField(const Field& field, const CodecContext& context, int depth) {
                             sampleFields(field.record->fields, context, depth + 1)});
     case K::Record:
         return sampleFields(field.record->fields, context, depth + 1);
+    case K::TileGrid:
+        return Json{{"tileWidth", 64},
+                    {"tileHeight", 32},
+                    {"cols", 3},
+                    {"rows", 2},
+                    {"cells", Json::array({0, nullptr, 2, 1, nullptr, 0})}};
     case K::PerResolution: {
         Json items = Json::array();
         for (int i = 0; i < context.resolutionCount; ++i)
@@ -926,11 +1009,11 @@ Json sampleField(const Field& field, const CodecContext& context, int depth) {
             layer.update(sampleFields(type.record->fields, context, depth + 1));
             layers.push_back(std::move(layer));
         }
-        Json tile = Json{{"kind", "tile"}};
-        tile.update(sampleFields(kLayerShared, context, depth + 1));
-        tile["hex"] = "0102030405000000";
-        tile["laterLayers"] = 1;
-        layers.push_back(std::move(tile));
+        Json road = Json{{"kind", "road"}};
+        road.update(sampleFields(kLayerShared, context, depth + 1));
+        road["hex"] = "0102030405000000";
+        road["laterLayers"] = 1;
+        layers.push_back(std::move(road));
         return layers;
     }
     }
@@ -940,7 +1023,9 @@ Json sampleField(const Field& field, const CodecContext& context, int depth) {
 } // namespace
 
 const RecordType* payloadTableType(std::string_view table) {
-    return table == "objects" ? &records::object : nullptr;
+    if (table == "objects") return &records::object;
+    if (table == "tiles") return &records::tile;
+    return nullptr;
 }
 
 std::span<const ActionType> actionTypes() {

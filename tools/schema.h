@@ -50,6 +50,7 @@ enum class FieldKind {
     Layers,        // count, then layers: kind, name, script definition, the kind's own fields (below)
     Variant,       // one entry of Variants without the count: an int32 kind, then that kind's fields
     Record,        // one `record`, no count or flag
+    TileGrid,      // cell size, columns, rows, then per cell a presence byte and a tile record index
 };
 
 struct Field {

@@ -63,7 +63,7 @@ Project sampleProject() {
                              {"kind": "text", "font": 3, "hAlign": "centre", "text": 2, "alpha": 0.5,
                               "geometry": [{"width": 40}, {"width": 20}]}],
                    "pressedView": 1}, null],
-      "tiles": [{"hex": "07000000"}],
+      "tiles": [{"view": {"kind": "static", "image": 0, "frame": 1}}],
       "inputEvents": {"events": [{"name": "Left", "bindings": [{"device": "keyboard", "code": 0}, {"device": "joystick", "code": 101}]}]},
       "gameScript": {"handlers": [{"event": "onInit", "actions": [
           {"action": "AddVar", "name": "$score", "value": "0"},
@@ -86,7 +86,7 @@ Project sampleProject() {
                       {"action": "LevelInput", "binding": "Left", "mode": "downUp"}]}],
                   "objectCount": 2,
                   "layers": [{"kind": "plain", "name": "Sky", "handlers": [{"event": "onCreate", "actions": []}]},
-                             {"kind": "tile", "name": "Ground", "handlers": [], "hex": "00000000", "laterLayers": 0}]},
+                             {"kind": "road", "name": "Ground", "handlers": [], "hex": "00000000", "laterLayers": 0}]},
                  {"name": "Cave", "hex": "4c4c"}],
       "guis": [{"name": "Menu", "hex": "4747"}]
     })");
