@@ -102,16 +102,18 @@ def sky(draw, w, h):
 def hills(draw, w, h):
     points = [(0, h)]
     for x in range(0, w + 1, 8):
-        points.append((x, h * 0.45 + 40 * math.sin(2 * math.pi * x / w) + 20 * math.sin(6 * math.pi * x / w)))
+        points.append((x, h * 0.6 + 40 * math.sin(2 * math.pi * x / w) + 20 * math.sin(6 * math.pi * x / w)))
     points.append((w, h))
     draw.polygon(points, fill=(70, 130, 90, 255))
 
 
 def trees(draw, w, h):
+    # Standing on the ground line of the level's tiles, 128 pixels above the bottom.
+    ground = h - 128
     for k in range(6):
         x = k * w // 6 + 20
-        draw.rectangle((x + 18, h - 60, x + 26, h), fill=(90, 60, 40, 255))
-        draw.ellipse((x, h - 130, x + 44, h - 50), fill=(40, 110, 60, 255))
+        draw.rectangle((x + 18, ground - 60, x + 26, ground + 8), fill=(90, 60, 40, 255))
+        draw.ellipse((x, ground - 130, x + 44, ground - 50), fill=(40, 110, 60, 255))
 
 
 def hero(draw, i, x0):
@@ -156,9 +158,10 @@ def main():
     add("Buttons", strip("buttons", 5, 240, 64, button), "buttons")
     add("Cursor", strip("cursor", 2, 32, 32, cursor), "cursor")
     add("Tiles", strip("tiles", 4, 64, 64, tile), "tiles")
-    add("Sky", background("sky", 512, 256, sky), "sky")
-    add("Hills", background("hills", 512, 256, hills), "hills")
-    add("Trees", background("trees", 512, 160, trees), "trees")
+    # Backgrounds are as tall as the view, so they repeat only across.
+    add("Sky", background("sky", 512, 768, sky), "sky")
+    add("Hills", background("hills", 512, 768, hills), "hills")
+    add("Trees", background("trees", 512, 768, trees), "trees")
     add("Hero", strip("hero", 4, 64, 64, hero), "hero")
     add("Coin", strip("coin", 6, 32, 32, coin), "coin")
     add("Bones", strip("bones", 4, 32, 48, bones), "bones")

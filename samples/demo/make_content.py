@@ -7,7 +7,9 @@ import json
 
 SCREEN_W, SCREEN_H = 1024, 768
 # Image and font indexes as make_art.py lists them.
-BUTTONS, CURSOR, HERO, COIN, BONES, PROGRESS = 1, 2, 7, 8, 9, 10
+BUTTONS, CURSOR, TILES, SKY, HILLS, TREES, HERO, COIN, BONES, PROGRESS = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10
+# Tile records: ground pictures and the three backgrounds.
+T_GRASS, T_DIRT, T_SKY, T_HILLS, T_TREES = range(5)
 FONT = 0
 # Sounds: 0 music, 1 click, 2 coin.
 CLICK = 1
@@ -64,6 +66,22 @@ def button(item_id, label, y, on_click):
                 views=views, current=0, normalView=0, glowView=1, downView=2, lockedView=3, disabledView=4,
                 normalExtras=[5], overExtras=[5], downExtras=[5], lockedExtras=[5], disabledExtras=[5],
                 overUsesNormalExtras=True, stayDown=False)
+
+
+def background(name, tile, w, h, parallax, offset_y=0):
+    # One picture repeated endlessly across, scrolling slower than the level the larger the parallax.
+    return {"kind": "background", "name": name, "handlers": [],
+            "grid": {"tileWidth": w, "tileHeight": h, "cols": 1, "rows": 1, "cells": [tile]},
+            "modeX": "relative", "modeY": "fixed", "parallaxX": parallax, "parallaxY": 1.0, "speedX": 0.0,
+            "speedY": 0.0, "offsetX": 0, "offsetY": offset_y, "centreX": False, "centreY": False}
+
+
+def ground():
+    # 63 columns of 64 pixels across the level; grass on the eleventh row, earth on the twelfth.
+    cols, rows = 63, 12
+    cells = [None] * (cols * (rows - 2)) + [T_GRASS] * cols + [T_DIRT] * cols
+    return {"kind": "tile", "name": "Ground", "handlers": [],
+            "grid": {"tileWidth": 64, "tileHeight": 64, "cols": cols, "rows": rows, "cells": cells}}
 
 
 def object_view(kind, name, image, w, h, **fields):
@@ -168,7 +186,7 @@ def main():
     project["objects"] = [object_record("Hero", 24, animated_view("Walk", HERO, [0, 1, 2, 3], 150, 64, 64)),
                           object_record("Coin", 14, animated_view("Spin", COIN, [0, 1, 2, 3, 4, 5], 90, 32, 32)),
                           object_record("Dancer", 30, dancer_view())]
-    placed = [(0, 0, 120), (1, -300, 20), (1, -150, -40), (1, 150, -40), (1, 300, 20), (2, -260, 110)]
+    placed = [(0, 0, 224), (1, -300, 150), (1, -150, 100), (1, 150, 100), (1, 300, 150), (2, -260, 226)]
     objects = [{"record": record, "levelIndex": i, "position": [{"x": x, "y": y}], "box": None, "handlers": []}
                for i, (record, x, y) in enumerate(placed)]
     project["levels"] = [{"name": "Forest", "width": 4000, "height": 768, "script": "",
@@ -177,9 +195,14 @@ def main():
                           "handlers": [handler("onCreate", [
                               {"action": "SetCamera", "operation": "target", "arguments": ["0"]},
                               {"action": "SetCamera", "operation": "hardLock", "arguments": []}])],
-                          "layers": [{"kind": "plain", "name": "Sky", "handlers": []},
+                          "layers": [background("Sky", T_SKY, 512, 768, 4.0),
+                                     background("Hills", T_HILLS, 512, 768, 2.0),
+                                     background("Trees", T_TREES, 512, 768, 1.3),
+                                     ground(),
                                      {"kind": "item", "name": "Things", "handlers": [], "width": 4000,
                                       "height": 768, "objects": objects}]}]
+    project["tiles"] = [{"view": {"kind": "static", "image": image, "frame": frame}}
+                        for image, frame in [(TILES, 0), (TILES, 1), (SKY, 0), (HILLS, 0), (TREES, 0)]]
 
     project["cursors"] = [{"views": [static_view(0, CURSOR, 0, 32, 32), static_view(1, CURSOR, 1, 32, 32)],
                            "pressedView": 1}]
