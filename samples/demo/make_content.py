@@ -178,9 +178,11 @@ def main():
         item("progress", 2, -350, -350, 200, 24, views=[static_view(0, PROGRESS, 0, 200, 24),
                                                        static_view(1, PROGRESS, 1, 200, 24)],
              current=1, mode="bar", reverse=0, segments=1, max=100, fullAlpha=1.0, emptyAlpha=0.0,
-             invert=False, speedUp=100.0, speedDown=100.0),
+             invert=True, speedUp=100.0, speedDown=100.0),
+        item("counter", 3, 330, -350, 300, 40, font=FONT, hAlign="centre", vAlign="centre", wrap=False,
+             text=T_SCORE, intervalMs=30, fast=False),
     ])
-    hud = {"name": "Hud", "handlers": [handler("onCreate", [bind_pointer()])], "itemCount": 3, "root": hud_root}
+    hud = {"name": "Hud", "handlers": [handler("onCreate", [bind_pointer()])], "itemCount": 4, "root": hud_root}
     project["guis"] = [menu, hud]
 
     project["objects"] = [object_record("Hero", 24, animated_view("Walk", HERO, [0, 1, 2, 3], 150, 64, 64)),
