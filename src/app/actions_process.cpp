@@ -6,6 +6,7 @@
 #include "content/text.h"
 #include "gui/gui.h"
 #include "script/action_factory.h"
+#include "script/actions_flow.h"
 #include "script/registers.h"
 #include "script/resolve.h"
 #include "script/script.h"
@@ -55,9 +56,7 @@ public:
     using ActionOf::ActionOf;
     ActionResult run(Script& self) override {
         const ActionDataProcessExecute& d = data();
-        const std::size_t count = std::min<std::size_t>(d.call.size(), kRegisterCount + 1);
-        for (std::size_t i = 1; i < count; ++i)
-            setArgument(static_cast<std::int32_t>(i - 1), resolveValue(d.call[i], &self, &self));
+        writeArguments(d.call, self, &self);
         ActionProcess* process = processNamed(d.processName);
         if (process && process->hosted() && !d.call.empty())
             process->hosted()->fireEvent(d.call.front(), process->hosted());

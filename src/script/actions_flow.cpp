@@ -42,13 +42,6 @@ struct Call {
     std::string_view suffix;
 };
 
-// Arguments i >= 1 of the call go to the local registers of the level the called list runs at.
-void writeArguments(const TextList& texts, Script& self, Script* other) {
-    const std::size_t count = std::min<std::size_t>(texts.size(), kRegisterCount + 1);
-    for (std::size_t i = 1; i < count; ++i)
-        setArgument(static_cast<std::int32_t>(i - 1), resolveValue(texts[i], &self, other));
-}
-
 // The script a selector names; `isObject` tells whether it was looked up by level index.
 Script* selectScript(std::string_view text, Script& self, Script* other, bool& isObject) {
     isObject = false;
@@ -127,6 +120,12 @@ ActionResult runNested(Script& self, const ActionList& list, Script* other) {
 }
 
 } // namespace
+
+void writeArguments(const TextList& texts, Script& self, Script* other) {
+    const std::size_t count = std::min<std::size_t>(texts.size(), kRegisterCount + 1);
+    for (std::size_t i = 1; i < count; ++i)
+        setArgument(static_cast<std::int32_t>(i - 1), resolveValue(texts[i], &self, other));
+}
 
 void setPickedObjectForgetter(void (*forget)()) {
     gForgetPickedObject = forget;

@@ -30,6 +30,10 @@ void setPickedObjectForgetter(void (*forget)());
 
 // The comparison of the branch types: 0 equal texts, 1 different texts, 2..5 the numbers compare
 // <, >, <=, >=; any other comparison is never true.
+// Call texts i >= 1 (resolved with self and other) go to the local registers of the call level the
+// called list runs at; the first text names the handler.
+void writeArguments(const TextList& texts, Script& self, Script* other);
+
 bool compareOperands(std::string_view left, std::int32_t comparison, std::string_view right);
 
 // --- Execute family ------------------------------------------------------------------------------
