@@ -3,6 +3,7 @@
 #include "app/engine.h"
 #include "content/data.h"
 #include "content/file_stream.h"
+#include "engine_game_fixture.h"
 #include "project.h"
 #include "schema.h"
 #include "script/script_data.h"
@@ -21,33 +22,11 @@ namespace {
 using namespace bramble;
 using namespace bramble::tool;
 
-// A game with two resolutions, the second current, and the engine's own action factory.
-class ObjectSchema : public ::testing::Test {
+class ObjectSchema : public test::EngineGameTest {
 protected:
-    ObjectSchema() {
-        console.setLogPath(temp.file("Console.txt"));
-        singletons().console = &console;
-        content = std::make_unique<Data>(temp.path().string() + "/");
-        content->resolutions.resize(2);
-        content->currentResolution = 1;
-        singletons().data = content.get();
-        context.resolutionCount = 2;
-    }
-    ~ObjectSchema() override {
-        level.reset();
-        singletons() = Singletons{};
-    }
+    ~ObjectSchema() override { level.reset(); }
 
-    std::unique_ptr<FileStream> streamOf(const RecordType& type, const Json& value) {
-        return FileStream::openRead(temp.write("record.bin", encodeRecordBytes(type, value, context)));
-    }
-
-    test::HeadlessScope backend = test::installHeadless();
-    test::TempFolder temp;
-    Console console;
-    std::unique_ptr<Data> content;
     std::unique_ptr<Level> level;
-    CodecContext context;
 };
 
 TEST_F(ObjectSchema, SamplesDecodeToThemselves) {

@@ -4,6 +4,7 @@
 #include "app/engine.h"
 #include "content/data.h"
 #include "content/file_stream.h"
+#include "engine_game_fixture.h"
 #include "platform/input.h"
 #include "schema.h"
 #include "support/headless.h"
@@ -21,29 +22,7 @@ namespace {
 using namespace bramble;
 using namespace bramble::tool;
 
-class ViewSchema : public ::testing::Test {
-protected:
-    ViewSchema() {
-        console.setLogPath(temp.file("Console.txt"));
-        singletons().console = &console;
-        content = std::make_unique<Data>(temp.path().string() + "/");
-        content->resolutions.resize(2);
-        content->currentResolution = 1;
-        singletons().data = content.get();
-        context.resolutionCount = 2;
-    }
-    ~ViewSchema() override { singletons() = Singletons{}; }
-
-    std::unique_ptr<FileStream> streamOf(const RecordType& type, const Json& value) {
-        return FileStream::openRead(temp.write("record.bin", encodeRecordBytes(type, value, context)));
-    }
-
-    test::HeadlessScope backend = test::installHeadless();
-    test::TempFolder temp;
-    Console console;
-    std::unique_ptr<Data> content;
-    CodecContext context;
-};
+using ViewSchema = test::EngineGameTest;
 
 TEST_F(ViewSchema, SamplesDecodeToThemselves) {
     for (const RecordType* type : {&records::object, &records::tile}) {
