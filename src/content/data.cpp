@@ -51,6 +51,20 @@ std::string contentPath(const std::string& folder, const std::string& name) {
     return folder + utf16ToUtf8(toWide(name));
 }
 
+// Level and GUI names reach the development layout's folders from scripts, and so from variables a
+// save file restores: a name may go down into subfolders but never out of its folder.
+bool staysInFolder(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.front() == '\\' || name.find(':') != std::string::npos)
+        return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
+        if (name.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 template <typename T>
 T* entry(std::vector<std::unique_ptr<T>>& table, int i) {
     if (i < 0 || static_cast<std::size_t>(i) >= table.size()) return nullptr;
@@ -491,13 +505,14 @@ std::unique_ptr<FileStream> Data::openScript(const std::string& name) const {
 }
 
 std::unique_ptr<FileStream> Data::openLevel(const std::string& name) {
-    if (!packed_) return FileStream::openRead(contentPath(levelFolder_, name));
+    if (!packed_)
+        return staysInFolder(name) ? FileStream::openRead(contentPath(levelFolder_, name)) : nullptr;
     LevelData* level = levelData(name);
     return level ? openAt(level->offset) : nullptr;
 }
 
 std::unique_ptr<FileStream> Data::openGui(const std::string& name) {
-    if (!packed_) return FileStream::openRead(contentPath(guiFolder_, name));
+    if (!packed_) return staysInFolder(name) ? FileStream::openRead(contentPath(guiFolder_, name)) : nullptr;
     GuiData* gui = guiData(name);
     return gui ? openAt(gui->offset) : nullptr;
 }

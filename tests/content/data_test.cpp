@@ -173,6 +173,16 @@ TEST_F(DataTest, DevelopmentLayoutHasNoPackTablesAndOpensLevelFiles) {
     EXPECT_EQ(level->readInt32(), 77);
     EXPECT_EQ(data->openGui("Menu")->readInt32(), 88);
     EXPECT_EQ(data->localization(0)->text, u"A");
+
+    // Names come from scripts and saved variables: none may leave its folder.
+    writeFile(game / "Content/Data/Secret", Bytes().i32(99));
+    for (const char* name : {"../Secret", "..\\Secret", "World1/../../Secret", "/etc/passwd", "\\Secret",
+                             "C:Secret", "..", ""}) {
+        EXPECT_EQ(data->openLevel(name), nullptr) << name;
+        EXPECT_EQ(data->openGui(name), nullptr) << name;
+    }
+    writeFile(game / "Content/Data/Levels/World1/..Forest..", Bytes().i32(5));
+    ASSERT_NE(data->openLevel("World1/..Forest.."), nullptr); // dots inside a name are no way out
 }
 
 TEST_F(DataTest, LanguageSectionFollowsTheUserInterfaceLanguage) {
