@@ -332,6 +332,7 @@ constexpr NamedValue kGuiAnchors[] = {{0, "none"},       {1, "left"},     {2, "r
                                       {3, "top"},        {4, "bottom"},   {5, "leftTop"},
                                       {6, "leftBottom"}, {7, "rightTop"}, {8, "rightBottom"}};
 constexpr NamedValue kGuiVAlignments[] = {{0, "top"}, {1, "bottom"}, {2, "centre"}};
+constexpr NamedValue kGuiMoveModes[] = {{0, "absolute"}, {1, "relative"}};
 constexpr NamedValue kGuiProgressModes[] = {
     {0, "segments"}, {1, "bar"},      {2, "barFromRight"},      {3, "barUp"},
     {4, "barDown"},  {5, "repeated"}, {6, "repeatedFromRight"}, {7, "radial"}};
@@ -488,6 +489,34 @@ const ActionType kActionTypes[] = {
     {136, "SetSound", {text("soundId"), integer("kind")}},
     // Cursor.
     {57, "SetCursor", {integer("kind", kCursorKinds), texts("arguments")}},
+    // GUI animation.
+    {85,
+     "GuiMove",
+     {text("item"), flag("wait"), integer("durationMs"), integer("mode", kGuiMoveModes), text("x"), text("y"),
+      text("endEvent")}},
+    {133,
+     "GuiFly",
+     {text("item"), flag("wait"), integer("durationMs"), text("x"), text("y"), number("bendA"),
+      number("bendB"), number("spreadX"), number("spreadY"), text("endEvent")}},
+    {99, "GuiFade", {text("item"), flag("wait"), integer("durationMs"), number("alpha"), text("endEvent")}},
+    {34,
+     "GuiScale",
+     {text("item"), flag("wait"), integer("durationMs"), number("scaleX"), number("scaleY"),
+      text("endEvent")}},
+    {35,
+     "GuiRotate",
+     {text("item"), flag("wait"), text("durationMs"), text("angle"), integer("easing"), text("endEvent")}},
+    {155,
+     "GuiMoveArea",
+     {text("item"), integer("viewWidth"), integer("viewHeight"), integer("speed"), integer("unused"),
+      text("commandVariable"), text("itemVariable")}},
+    {100,
+     "GuiFlicker",
+     {text("item"), integer("durationMs"), integer("periodMs"), number("alphaA"), number("alphaB")}},
+    {63,
+     "GuiLogos",
+     {integer("fadeMs"), integer("showMs"), text("folder"), text("baseName"), flag("reverse"),
+      text("endEvent")}},
     // Level and camera.
     {92, "LevelInput", {text("binding"), integer("mode", kLevelInputModes)}},
     {11, "SetCamera", {integer("operation", kCameraOperations), texts("arguments")}},

@@ -3,6 +3,7 @@
 #include "app/actions_process.h"
 #include "app/console.h"
 #include "content/file_stream.h"
+#include "gui/actions_gui_anim.h"
 #include "gui/actions_gui_pointer.h"
 #include "platform/actions_audio.h"
 #include "platform/actions_cursor.h"
@@ -269,6 +270,7 @@ void registerFamilies(ActionFactory& factory) {
     registerWindowActions(factory);
     registerInputActions(factory);
     registerGuiPointerActions(factory);
+    registerGuiAnimationActions(factory);
     registerCursorActions(factory);
     registerLevelActions(factory);
     registerProcessActions(factory);

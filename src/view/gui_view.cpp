@@ -115,6 +115,14 @@ GuiViewImage::~GuiViewImage() {
 void GuiViewImage::holdImage(Image* image) {
     if (image_) --image_->useCount;
     image_ = image;
+    if (runtime_.get() != image) runtime_.reset();
+}
+
+void GuiViewImage::showRuntimeImage(std::unique_ptr<Image> image) {
+    holdImage(nullptr);
+    runtime_ = std::move(image);
+    if (runtime_) ++runtime_->useCount;
+    image_ = runtime_.get();
 }
 
 void GuiViewImage::readImage(FileStream& stream) {
@@ -125,6 +133,7 @@ void GuiViewImage::readImage(FileStream& stream) {
 void GuiViewImage::copyImage(const GuiViewImage& other) {
     if (other.image_) ++other.image_->useCount;
     holdImage(other.image_);
+    runtime_ = other.runtime_;
 }
 
 void GuiViewImage::draw(float x, float y, const Colour& colour) {

@@ -91,6 +91,10 @@ public:
     ~GuiViewImage() override;
 
     Image* image() const { return image_; }
+    // Shows a picture made at run time (Image::loadFromFile), which the view then keeps alive: the
+    // picture it showed before is destroyed unless a copy of the view still shows it. None shows
+    // nothing.
+    void showRuntimeImage(std::unique_ptr<Image> image);
     // The image frame drawn now.
     virtual std::int32_t currentFrame() const = 0;
 
@@ -111,6 +115,8 @@ protected:
 
 private:
     Image* image_ = nullptr; // holds one use
+    // A run-time picture has no owner in the data manager; the views showing it share it.
+    std::shared_ptr<Image> runtime_;
 };
 
 class GuiViewStatic : public GuiViewImage {
