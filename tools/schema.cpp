@@ -333,6 +333,8 @@ constexpr NamedValue kGuiAnchors[] = {{0, "none"},       {1, "left"},     {2, "r
                                       {6, "leftBottom"}, {7, "rightTop"}, {8, "rightBottom"}};
 constexpr NamedValue kGuiVAlignments[] = {{0, "top"}, {1, "bottom"}, {2, "centre"}};
 constexpr NamedValue kGuiMoveModes[] = {{0, "absolute"}, {1, "relative"}};
+constexpr NamedValue kParticlePlacements[] = {{0, "beforeObject"}, {1, "afterObject"}};
+constexpr NamedValue kSetParticleKinds[] = {{0, "detach"}, {1, "loop"}, {2, "emitting"}, {3, "remove"}};
 constexpr NamedValue kGuiProgressModes[] = {
     {0, "segments"}, {1, "bar"},      {2, "barFromRight"},      {3, "barUp"},
     {4, "barDown"},  {5, "repeated"}, {6, "repeatedFromRight"}, {7, "radial"}};
@@ -517,6 +519,37 @@ const ActionType kActionTypes[] = {
      "GuiLogos",
      {integer("fadeMs"), integer("showMs"), text("folder"), text("baseName"), flag("reverse"),
       text("endEvent")}},
+    // Visual effects on objects.
+    {15,
+     "Rotate",
+     {text("object"), flag("wait"), text("durationMs"), text("angle"), integer("easing"), text("endEvent")}},
+    {140,
+     "Scale",
+     {text("object"), flag("wait"), text("durationMs"), text("scaleX"), text("scaleY"), integer("easing"),
+      text("endEvent")}},
+    {147,
+     "Scaling",
+     {text("object"), flag("wait"), number("durationMs"), number("periodMs"), number("scaleXA"),
+      number("scaleYA"), number("scaleXB"), number("scaleYB"), text("unused")}},
+    {25,
+     "Flicker",
+     {text("object"), flag("wait"), integer("durationMs"), integer("periodMs"), number("alphaA"),
+      number("alphaB"), text("view")}},
+    {26,
+     "Fade",
+     {text("object"), flag("wait"), integer("durationMs"), number("startAlpha"), number("targetAlpha")}},
+    {23,
+     "ShowParticle",
+     {text("object"), integer("particle"), integer("mode", kParticlePlacements), text("x"), text("y"),
+      flag("attach"), text("idVariable")}},
+    {49,
+     "ShowParticleLayer",
+     {text("object"), integer("particle"), text("layer"), integer("x"), integer("y"), text("idVariable")}},
+    {94, "SetParticle", {text("effect"), integer("kind", kSetParticleKinds), texts("arguments")}},
+    {52, "SetAnim", {text("object"), integer("state")}},
+    {44, "SetAnimName", {text("object"), integer("state"), text("name")}},
+    {146, "SetViewAnimation", {text("object"), integer("mode"), texts("arguments")}},
+    {39, "SetViewFiller", {text("object"), flag("wait"), integer("msPer100"), text("length")}},
     // Level and camera.
     {92, "LevelInput", {text("binding"), integer("mode", kLevelInputModes)}},
     {11, "SetCamera", {integer("operation", kCameraOperations), texts("arguments")}},

@@ -16,6 +16,7 @@
 #include "script/actions_save.h"
 #include "script/actions_variables.h"
 #include "world/actions_level.h"
+#include "world/actions_visual.h"
 
 #include <algorithm>
 #include <array>
@@ -273,6 +274,7 @@ void registerFamilies(ActionFactory& factory) {
     registerGuiAnimationActions(factory);
     registerCursorActions(factory);
     registerLevelActions(factory);
+    registerVisualEffectActions(factory);
     registerProcessActions(factory);
 }
 

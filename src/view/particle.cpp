@@ -11,6 +11,7 @@
 #include "system/system.h"
 #include "view/particle_data.h"
 #include "world/camera.h"
+#include "world/level.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -146,6 +147,7 @@ void ParticleEmitter::draw(float ox, float oy) const {
 // --- The effect ----------------------------------------------------------------------------------
 
 Particle::~Particle() {
+    if (registry) registry->forgetEffect(this);
     if (data) --data->useCount;
 }
 

@@ -12,6 +12,7 @@
 
 namespace bramble {
 
+class Level;
 class ParticleData;
 struct ParticleEmitterData;
 
@@ -64,6 +65,8 @@ public:
     // Whether any emitter still has a live particle.
     bool hasParticles() const;
 
+    // The level whose created effects list this one (a looping effect given an index), or none.
+    Level* registry = nullptr;
     // One use held while the effect lives, so the record's emitters outlive its particles.
     ParticleData* data = nullptr;
     bool loop = false;

@@ -12,6 +12,7 @@
 #include "script/registers.h"
 #include "script/resolve.h"
 #include "script/script_data.h"
+#include "view/particle.h"
 #include "world/camera.h"
 #include "world/layer.h"
 #include "world/object.h"
@@ -85,6 +86,7 @@ Level::~Level() {
     groupLists.clear();
     objectTable.clear();
     createdObjects.clear();
+    createdEffects.clear();
     pickedObject = nullptr;
     pressedObject = nullptr;
     Singletons& s = singletons();
@@ -245,6 +247,35 @@ Object* Level::findObject(std::int32_t levelIndex) const {
     for (Object* object : createdObjects)
         if (object && object->index == levelIndex) return object;
     return nullptr;
+}
+
+Item* Level::resolveItem(std::string_view text, Script* self, Script* other) const {
+    const std::string value(resolveValue(text, self, other));
+    auto asItem = [](Script* script) {
+        return script && script->kind == ScriptKind::Item ? static_cast<Item*>(script) : nullptr;
+    };
+    switch (value.empty() ? '\0' : value[0]) {
+    case 'n':
+        return nullptr;
+    case 'o':
+        return asItem(other);
+    case 't':
+        return asItem(self);
+    default:
+        return findItem(textToInt(value));
+    }
+}
+
+Item* Level::findItem(std::int32_t levelIndex) const {
+    if (Object* object = findObject(levelIndex)) return object;
+    if (levelIndex >= -1) return nullptr;
+    for (Particle* effect : createdEffects)
+        if (effect && effect->index == levelIndex) return effect;
+    return nullptr;
+}
+
+void Level::forgetEffect(const Particle* effect) {
+    eraseAll(createdEffects, effect);
 }
 
 Layer* Level::findLayer(std::string_view name) const {

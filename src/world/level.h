@@ -28,7 +28,9 @@ class Layer;
 class LayerCollision;
 class LayerRoad;
 class LayerSquare;
+class Item;
 class Object;
+class Particle;
 
 class Level : public Script, public LevelControl {
 public:
@@ -55,6 +57,9 @@ public:
     // The placed object of that index (0 <= index < objectCount), else the created object with that
     // level index; none for anything else.
     Object* findObject(std::int32_t levelIndex) const;
+    // As resolveObject and findObject, also finding the looping particle effects given an index.
+    Item* resolveItem(std::string_view text, Script* self, Script* other) const;
+    Item* findItem(std::int32_t levelIndex) const;
     bool objectExists(std::int32_t levelIndex) const { return findObject(levelIndex) != nullptr; }
     // The first layer with exactly this name.
     Layer* findLayer(std::string_view name) const;
@@ -66,6 +71,8 @@ public:
     // created list, group lists, picked and pressed object, camera target). Item layers call it
     // when they remove or destroy an object.
     void forgetObject(const Object* object);
+    // Takes an effect that is going away out of the created effects.
+    void forgetEffect(const Particle* effect);
 
     // --- Camera operations bounded by the level and its zoom limits ------------------------------
     void pan(float dx, float dy);
@@ -102,6 +109,9 @@ public:
     std::vector<Object*> objectTable;
     std::int32_t nextCreatedIndex = -1;
     std::vector<Object*> createdObjects;
+    // Looping particle effects given an index (they count down with the created objects). Not owned:
+    // each takes itself out as it goes.
+    std::vector<Particle*> createdEffects;
     std::vector<std::vector<Object*>> groupLists;
 
     // --- The pointer controller's state ------------------------------------------------------------
