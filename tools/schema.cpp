@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include "content/text.h"
+#include "view/particle_data.h"
 
 #include <bit>
 #include <cmath>
@@ -211,6 +212,38 @@ const RecordType tile{"Tile", {{"view", K::Variant, {}, nullptr, 0, kTileViewKin
 const RecordType itemLayer{"ItemLayer",
                            {text("name"), list("handlers", kHandler), integer("width"), integer("height"),
                             list("objects", kPlacedObject)}};
+} // namespace records
+
+// --- Particle effects ----------------------------------------------------------------------------
+namespace {
+constexpr NamedValue kParticleAreaModes[] = {
+    {0, "point"}, {1, "horizontal"}, {2, "vertical"}, {3, "rectangle"}};
+constexpr NamedValue kParticleRotationModes[] = {{0, "fixed"}, {1, "random"}};
+const RecordType kParticleEmitter{"ParticleEmitter",
+                                  {integer("image"),
+                                   integer("frame"),
+                                   integer("areaWidth"),
+                                   integer("areaHeight"),
+                                   integer("areaMode", kParticleAreaModes),
+                                   integer("rotationMode", kParticleRotationModes),
+                                   {"rotation", K::Float},
+                                   flag("additive"),
+                                   flag("uniformSize"),
+                                   flag("burst"),
+                                   flag("local"),
+                                   {"curves", K::ParticleCurves}}};
+} // namespace
+
+namespace records {
+const RecordType particle{"Particle",
+                          {flag("loop"),
+                           {"duration", K::Float},
+                           flag("alwaysOnScreen"),
+                           {"boundsMinX", K::Float},
+                           {"boundsMaxX", K::Float},
+                           {"boundsMinY", K::Float},
+                           {"boundsMaxY", K::Float},
+                           list("emitters", kParticleEmitter)}};
 } // namespace records
 
 // --- GUI views and cursors -----------------------------------------------------------------------
@@ -725,6 +758,100 @@ Json decodeTileGrid(ByteReader& in) {
     return grid;
 }
 
+// Particle curves: {"emissionKeys": [...], "lifeKeys": [...], "<curve>": [...], ...}; each curve has
+// one value per key of its kind, in the engine's curve order.
+constexpr const char* kParticleCurveNames[kParticleCurveCount] = {"lifetimeBase",
+                                                                  "lifetimeVariation",
+                                                                  "emissionBase",
+                                                                  "emissionVariation",
+                                                                  "sizeXBase",
+                                                                  "sizeXVariation",
+                                                                  "sizeXLife",
+                                                                  "sizeYBase",
+                                                                  "sizeYVariation",
+                                                                  "sizeYLife",
+                                                                  "speedFactorBase",
+                                                                  "speedFactorVariation",
+                                                                  "speedFactorLife",
+                                                                  "spinBase",
+                                                                  "spinVariation",
+                                                                  "spinLife",
+                                                                  "accelXBase",
+                                                                  "accelXVariation",
+                                                                  "accelXLife",
+                                                                  "accelYBase",
+                                                                  "accelYVariation",
+                                                                  "accelYLife",
+                                                                  "jitterBase",
+                                                                  "jitterVariation",
+                                                                  "jitterLife",
+                                                                  "speedBase",
+                                                                  "speedVariation",
+                                                                  "directionBase",
+                                                                  "directionVariation",
+                                                                  "spreadBase",
+                                                                  "spreadVariation",
+                                                                  "red",
+                                                                  "green",
+                                                                  "blue",
+                                                                  "alpha"};
+
+std::vector<float> floatsValue(const Json& v, const std::string& where) {
+    if (v.is_null()) return {};
+    if (!v.is_array()) throw ContentError(where + ": expected a list of numbers");
+    std::vector<float> values;
+    for (const Json& item : v) values.push_back(floatValue(item, where));
+    return values;
+}
+
+void encodeParticleCurves(const Json& v, ByteWriter& out, const std::string& where) {
+    if (!v.is_null() && !v.is_object()) throw ContentError(where + ": expected an object");
+    const auto emission = floatsValue(member(v, "emissionKeys"), where + ".emissionKeys");
+    const auto life = floatsValue(member(v, "lifeKeys"), where + ".lifeKeys");
+    for (const auto* keys : {&emission, &life}) {
+        out.i32(static_cast<std::int32_t>(keys->size()));
+        for (float key : *keys) out.f32(key);
+    }
+    for (std::int32_t c = 0; c < kParticleCurveCount; ++c) {
+        const std::string at = where + "." + kParticleCurveNames[c];
+        const auto values = floatsValue(member(v, kParticleCurveNames[c]), at);
+        const std::size_t expected = isLifeCurve(c) ? life.size() : emission.size();
+        if (values.size() != expected)
+            throw ContentError(at + ": expected " + std::to_string(expected) + " values, one per " +
+                               (isLifeCurve(c) ? "life" : "emission") + " key");
+        for (float value : values) out.f32(value);
+    }
+}
+
+Json decodeParticleCurves(ByteReader& in) {
+    Json curves = Json::object();
+    std::int32_t counts[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        counts[k] = in.count(4);
+        Json keys = Json::array();
+        for (std::int32_t i = 0; i < counts[k]; ++i) keys.push_back(floatJson(in.f32()));
+        curves[k == 0 ? "emissionKeys" : "lifeKeys"] = std::move(keys);
+    }
+    for (std::int32_t c = 0; c < kParticleCurveCount; ++c) {
+        const std::int32_t n = counts[isLifeCurve(c) ? 1 : 0];
+        if (static_cast<std::size_t>(n) * 4 > in.left())
+            in.fail(std::string(kParticleCurveNames[c]) + " is cut off");
+        Json values = Json::array();
+        for (std::int32_t i = 0; i < n; ++i) values.push_back(floatJson(in.f32()));
+        curves[kParticleCurveNames[c]] = std::move(values);
+    }
+    return curves;
+}
+
+Json sampleParticleCurves() {
+    Json curves =
+        Json{{"emissionKeys", Json::array({0.0, 0.5})}, {"lifeKeys", Json::array({0.0, 0.25, 1.0})}};
+    for (std::int32_t c = 0; c < kParticleCurveCount; ++c)
+        curves[kParticleCurveNames[c]] =
+            isLifeCurve(c) ? Json::array({1.0, -2.5, c * 1.0}) : Json::array({-2.5, c * 1.0});
+    return curves;
+}
+
 void encodeField(const char* type, const Field& field, const Json& v, ByteWriter& out,
                  const CodecContext& context) {
     const std::string where = fieldWhere(type, field);
@@ -802,6 +929,9 @@ void encodeField(const char* type, const Field& field, const Json& v, ByteWriter
         break;
     case K::TileGrid:
         encodeTileGrid(v, out, where);
+        break;
+    case K::ParticleCurves:
+        encodeParticleCurves(v, out, where);
         break;
     case K::Variants: {
         if (!v.is_null() && !v.is_array()) throw ContentError(where + ": expected a list");
@@ -899,6 +1029,8 @@ Json decodeField(const Field& field, ByteReader& in, const CodecContext& context
         return decodeRecord(*field.record, in, context);
     case K::TileGrid:
         return decodeTileGrid(in);
+    case K::ParticleCurves:
+        return decodeParticleCurves(in);
     case K::Variants: {
         const std::int32_t n = in.count(4);
         Json items = Json::array();
@@ -1030,6 +1162,8 @@ Json sampleField(const Field& field, const CodecContext& context, int depth) {
                             sampleFields(field.record->fields, context, depth + 1)});
     case K::Record:
         return sampleFields(field.record->fields, context, depth + 1);
+    case K::ParticleCurves:
+        return sampleParticleCurves();
     case K::TileGrid:
         return Json{{"tileWidth", 64},
                     {"tileHeight", 32},
@@ -1087,6 +1221,7 @@ Json sampleField(const Field& field, const CodecContext& context, int depth) {
 const RecordType* payloadTableType(std::string_view table) {
     if (table == "objects") return &records::object;
     if (table == "tiles") return &records::tile;
+    if (table == "particles") return &records::particle;
     return nullptr;
 }
 

@@ -32,25 +32,26 @@ struct Variant {
 };
 
 enum class FieldKind {
-    Text,          // length-prefixed 8-bit text
-    ShortText,     // one length byte, then the text
-    Path,          // count, then texts (a variable path or operand); one part may be written as a string
-    TextList,      // count, then texts (arguments, options, pairs)
-    FixedTexts,    // `fixedCount` texts, no count
-    Int,           // int32, by name where `names` has one
-    Flag,          // one byte, true or false
-    Byte,          // one byte, a number
-    Float,         // IEEE single
-    IntList,       // count, then int32s
-    ActionList,    // count, then action records
-    Records,       // count, then `record`s
-    PerResolution, // one `record` per resolution of the game, no count
-    Optional,      // a flag byte, then `record` when it is set (null when not)
-    Variants,      // count, then per entry an int32 kind and the fields of that kind's `variants` record
-    Layers,        // count, then layers: kind, name, script definition, the kind's own fields (below)
-    Variant,       // one entry of Variants without the count: an int32 kind, then that kind's fields
-    Record,        // one `record`, no count or flag
-    TileGrid,      // cell size, columns, rows, then per cell a presence byte and a tile record index
+    Text,           // length-prefixed 8-bit text
+    ShortText,      // one length byte, then the text
+    Path,           // count, then texts (a variable path or operand); one part may be written as a string
+    TextList,       // count, then texts (arguments, options, pairs)
+    FixedTexts,     // `fixedCount` texts, no count
+    Int,            // int32, by name where `names` has one
+    Flag,           // one byte, true or false
+    Byte,           // one byte, a number
+    Float,          // IEEE single
+    IntList,        // count, then int32s
+    ActionList,     // count, then action records
+    Records,        // count, then `record`s
+    PerResolution,  // one `record` per resolution of the game, no count
+    Optional,       // a flag byte, then `record` when it is set (null when not)
+    Variants,       // count, then per entry an int32 kind and the fields of that kind's `variants` record
+    Layers,         // count, then layers: kind, name, script definition, the kind's own fields (below)
+    Variant,        // one entry of Variants without the count: an int32 kind, then that kind's fields
+    Record,         // one `record`, no count or flag
+    TileGrid,       // cell size, columns, rows, then per cell a presence byte and a tile record index
+    ParticleCurves, // emission and life key times (count, then floats each), then every curve's values
 };
 
 struct Field {
@@ -83,6 +84,8 @@ namespace records {
 // Object records of the main data file; the objects placed in an item layer (the layer's payload
 // after its kind number in a level file).
 extern const RecordType object, itemLayer;
+// Particle effect records of the main data file.
+extern const RecordType particle;
 // A GUI file (a loose file of the GUI folder or a named block of the packed main data file): the
 // GUI's handlers, the size of its item table and the root item, each item its type first.
 extern const RecordType gui;

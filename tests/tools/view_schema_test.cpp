@@ -11,6 +11,7 @@
 #include "support/temp_folder.h"
 #include "view/object_view.h"
 #include "view/object_view_animation.h"
+#include "view/particle_data.h"
 #include "view/tile_view.h"
 #include "world/object_data.h"
 #include "world/tile_data.h"
@@ -25,7 +26,7 @@ using namespace bramble::tool;
 using ViewSchema = test::EngineGameTest;
 
 TEST_F(ViewSchema, SamplesDecodeToThemselves) {
-    for (const RecordType* type : {&records::object, &records::tile}) {
+    for (const RecordType* type : {&records::object, &records::tile, &records::particle}) {
         const Json sample = sampleRecord(*type, context);
         const Bytes bytes = encodeRecordBytes(*type, sample, context);
         EXPECT_EQ(decodeRecordBytes(*type, ByteReader(bytes, type->name), context), sample) << type->name;
@@ -81,6 +82,27 @@ TEST_F(ViewSchema, TheEngineReadsEveryTileViewKindToItsLastByte) {
     const auto& layers = static_cast<const TileViewLayersData&>(*record.view);
     ASSERT_EQ(layers.layers.size(), sample["view"]["layers"].size());
     EXPECT_EQ(layers.layers[1].name, sample["view"]["layers"][1]["name"].get<std::string>());
+}
+
+TEST_F(ViewSchema, TheEngineReadsAParticleRecordToItsLastByte) {
+    const Json sample = sampleRecord(records::particle, context);
+    auto stream = streamOf(records::particle, sample);
+    ParticleData record;
+    record.read(*stream);
+    EXPECT_EQ(stream->bytesLeft(), 0);
+    EXPECT_FALSE(stream->truncated());
+    ASSERT_EQ(record.emitters.size(), sample["emitters"].size());
+    const ParticleEmitterData& emitter = *record.emitters[1];
+    EXPECT_EQ(emitter.lifeKeys.size(), 3u);
+    EXPECT_EQ(emitter.curves[kAlphaLife].back(), 34.0f) << "curves keep their order";
+    EXPECT_EQ(emitter.curves[kSpreadVariation].back(), 30.0f);
+    EXPECT_EQ(record.boundsMaxY, sample["boundsMaxY"].get<float>() * 1.5f);
+}
+
+TEST_F(ViewSchema, ParticleCurvesNeedOneValuePerKey) {
+    Json sample = sampleRecord(records::particle, context);
+    sample["emitters"][0]["curves"]["red"] = Json::array({1.0});
+    EXPECT_THROW(encodeRecordBytes(records::particle, sample, context), ContentError);
 }
 
 } // namespace
