@@ -367,6 +367,23 @@ constexpr NamedValue kGuiAnchors[] = {{0, "none"},       {1, "left"},     {2, "r
 constexpr NamedValue kGuiVAlignments[] = {{0, "top"}, {1, "bottom"}, {2, "centre"}};
 constexpr NamedValue kGuiMoveModes[] = {{0, "absolute"}, {1, "relative"}};
 constexpr NamedValue kParticlePlacements[] = {{0, "beforeObject"}, {1, "afterObject"}};
+constexpr NamedValue kFireAims[] = {{0, "atTarget"}, {1, "shooterDirections"}};
+constexpr NamedValue kBehaviours[] = {{0, "ai"},
+                                      {1, "behaviour"},
+                                      {2, "boring"},
+                                      {3, "character"},
+                                      {4, "characterOrtho"},
+                                      {5, "collideObject"},
+                                      {6, "collideWorld"},
+                                      {7, "fly"},
+                                      {8, "follow"},
+                                      {9, "move"},
+                                      {10, "moving"},
+                                      {11, "lookAround"},
+                                      {12, "jump"},
+                                      {13, "scaling"}};
+constexpr NamedValue kClearObjectKinds[] = {{0, "all"}, {1, "running"}, {2, "updates"}, {3, "controller"}};
+constexpr NamedValue kGroupOperations[] = {{0, "add"}, {1, "remove"}};
 constexpr NamedValue kSetParticleKinds[] = {{0, "detach"}, {1, "loop"}, {2, "emitting"}, {3, "remove"}};
 constexpr NamedValue kGuiProgressModes[] = {
     {0, "segments"}, {1, "bar"},      {2, "barFromRight"},      {3, "barUp"},
@@ -583,6 +600,27 @@ const ActionType kActionTypes[] = {
     {44, "SetAnimName", {text("object"), integer("state"), text("name")}},
     {146, "SetViewAnimation", {text("object"), integer("mode"), texts("arguments")}},
     {39, "SetViewFiller", {text("object"), flag("wait"), integer("msPer100"), text("length")}},
+    // Object lifecycle.
+    {97,
+     "Create",
+     {text("reference"), text("object"), text("layer"), text("x"), text("y"), flag("reload"),
+      text("result")}},
+    {107,
+     "Fire",
+     {text("shooter"), text("target"), integer("object"), integer("insert", kParticlePlacements),
+      integer("offsetX"), integer("offsetY"), integer("aim", kFireAims)}},
+    {12, "Remove", {text("object")}},
+    {17, "RemoveUpdate", {text("object"), integer("behaviour", kBehaviours)}},
+    {67, "ClearObject", {text("object"), integer("what", kClearObjectKinds)}},
+    {162, "ExistObject", {text("index"), text("output")}},
+    {68, "WaitEndAnim", {text("object")}},
+    {113, "Attach", {text("parent"), text("child"), integer("offsetX"), integer("offsetY")}},
+    {114, "Dettach", {text("parent"), text("child")}},
+    {59, "Group", {text("object"), integer("operation", kGroupOperations), integer("group")}},
+    {152, "ExecuteVisible", {integer("group"), text("event")}},
+    {153,
+     "ExecuteArea",
+     {integer("group"), text("left"), text("right"), text("up"), text("down"), text("event")}},
     // Level and camera.
     {92, "LevelInput", {text("binding"), integer("mode", kLevelInputModes)}},
     {11, "SetCamera", {integer("operation", kCameraOperations), texts("arguments")}},

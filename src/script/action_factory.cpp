@@ -16,6 +16,7 @@
 #include "script/actions_save.h"
 #include "script/actions_variables.h"
 #include "world/actions_level.h"
+#include "world/actions_objects.h"
 #include "world/actions_visual.h"
 
 #include <algorithm>
@@ -275,6 +276,7 @@ void registerFamilies(ActionFactory& factory) {
     registerCursorActions(factory);
     registerLevelActions(factory);
     registerVisualEffectActions(factory);
+    registerObjectLifecycleActions(factory);
     registerProcessActions(factory);
 }
 
