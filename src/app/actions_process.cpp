@@ -32,14 +32,14 @@ public:
     std::string processName;
 };
 
+ActionProcess* processNamed(std::string_view name) {
+    return dynamic_cast<ActionProcess*>(findProcess(name));
+}
+
 namespace {
 
 constexpr std::int32_t kHostLevel = 0;
 constexpr std::int32_t kHostGui = 1;
-
-ActionProcess* processNamed(std::string_view name) {
-    return dynamic_cast<ActionProcess*>(findProcess(name));
-}
 
 class ActionDataProcessExecute final : public ActionData {
 public:

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace bramble {
 
@@ -45,6 +46,9 @@ private:
     std::unique_ptr<Script> retired_;
     int hostedCalls_ = 0;
 };
+
+// The first process of the game's update list with exactly this name, or none.
+ActionProcess* processNamed(std::string_view name);
 
 // The process action (47), calling a process's handler (161), changing a process (27), the timer
 // (37) and changing a timer (64).

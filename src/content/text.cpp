@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace bramble {
@@ -252,6 +254,13 @@ float textToFloat(std::string_view s) {
 
 std::string intToText(std::int32_t n) {
     return std::to_string(n);
+}
+
+std::int32_t wholePart(double v) {
+    if (std::isnan(v)) return 0;
+    constexpr double lo = std::numeric_limits<std::int32_t>::min(),
+                     hi = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp(v, lo, hi));
 }
 
 std::string groupDigits(std::string_view s) {

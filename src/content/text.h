@@ -49,6 +49,9 @@ std::int32_t textToIntWide(std::u16string_view s);
 // '.', or starting with one, is read whole by textToInt.
 float textToFloat(std::string_view s);
 std::string intToText(std::int32_t n);
+// The whole part toward zero, saturated to the int32 range; 0 for NaN (a number read from a
+// damaged or degenerate size never reaches an undefined conversion).
+std::int32_t wholePart(double v);
 
 // Inserts the digit separator between groups of three from the right: 1234567 -> 1.234.567. A text
 // of up to three characters comes back unchanged; a leading '-' stays in front of the groups.

@@ -9,19 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace bramble {
 
 namespace {
-
-// Whole part, saturated; 0 for NaN (a bar of size 0 must not reach undefined conversions).
-std::int32_t wholePart(double v) {
-    if (std::isnan(v)) return 0;
-    constexpr double lo = std::numeric_limits<std::int32_t>::min(),
-                     hi = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::clamp(v, lo, hi));
-}
 
 // a ÷ b, 0 when b is 0 (a bar of no size shows nothing rather than NaN).
 double ratio(double a, double b) {

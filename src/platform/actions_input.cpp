@@ -11,6 +11,23 @@
 
 namespace bramble {
 
+void InputEventWatch::watch(const std::string& name) {
+    index_.reset();
+    if (name.empty() || !singletons().input) return;
+    const auto& events = input().events();
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i].name == name) {
+            index_ = i;
+            return;
+        }
+}
+
+bool InputEventWatch::wentDown() const {
+    if (!index_ || !singletons().input) return false;
+    auto& events = input().events();
+    return *index_ < events.size() && events[*index_].wentDown();
+}
+
 namespace {
 
 CameraShiftWriter& cameraShiftWriter() {
@@ -26,33 +43,9 @@ public:
     std::string event;
 };
 
-// Fires its event on the script every frame the input event goes down; it stays until its script
-// goes. An input event the game does not define is never asked.
-class ActionInput : public ActionOf<ActionDataInput> {
+class ActionInput : public InputDownAction<ActionDataInput> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override {
-        owner_ = &self;
-        if (singletons().input) {
-            auto& events = input().events();
-            for (std::size_t i = 0; i < events.size(); ++i)
-                if (!data().inputEvent.empty() && events[i].name == data().inputEvent) {
-                    index_ = i;
-                    break;
-                }
-        }
-        return detachToUpdateList(self);
-    }
-    void update() override {
-        if (!index_ || !singletons().input) return;
-        auto& events = input().events();
-        if (*index_ < events.size() && events[*index_].wentDown()) owner_->fireEvent(data().event, owner_);
-    }
-
-private:
-    // The update list that holds the action belongs to this script, so it outlives the action.
-    Script* owner_ = nullptr;
-    std::optional<std::size_t> index_;
+    using InputDownAction::InputDownAction;
 };
 
 ActionPtr ActionDataInput::createAction(Script* other) const {
