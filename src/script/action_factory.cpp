@@ -3,6 +3,7 @@
 #include "app/actions_process.h"
 #include "app/console.h"
 #include "content/file_stream.h"
+#include "gui/actions_gui.h"
 #include "gui/actions_gui_anim.h"
 #include "gui/actions_gui_pointer.h"
 #include "platform/actions_audio.h"
@@ -273,6 +274,7 @@ void registerFamilies(ActionFactory& factory) {
     registerInputActions(factory);
     registerGuiPointerActions(factory);
     registerGuiAnimationActions(factory);
+    registerGuiControlActions(factory);
     registerCursorActions(factory);
     registerLevelActions(factory);
     registerVisualEffectActions(factory);

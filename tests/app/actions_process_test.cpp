@@ -6,6 +6,7 @@
 #include "gui/gui.h"
 #include "script/control_support.h"
 #include "script/registers.h"
+#include "script/script_data.h"
 #include "support/headless.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,11 @@ Bytes process(std::int32_t kind, const std::string& resource, const std::string&
 Bytes processExecute(const std::string& name, const std::vector<std::string>& call) {
     Bytes b;
     return std::move(texts(str(b.i32(161), name), call));
+}
+
+Bytes guiExecute(const std::string& target, const std::vector<std::string>& call) {
+    Bytes b;
+    return std::move(texts(str(b.i32(86), target), call));
 }
 
 Bytes setProcess(const std::string& name, std::int32_t kind, const std::string& value = {}) {
@@ -215,6 +221,26 @@ TEST_F(ProcessTest, PauseAllAndResumeAllReachRealProcesses) {
     EXPECT_TRUE(p->pausedByGame);
     run(resumeAll);
     EXPECT_FALSE(p->paused);
+}
+
+// A GUI execute whose target begins with "G" calls the GUI hosted by the process of that whole name;
+// a process hosting a level is not called that way.
+TEST_F(ProcessTest, GuiExecuteCallsOnlyAGuiAProcessHosts) {
+    run(process(1, "menu", "GMenu"));
+    run(process(0, "nowhere", "GLevel"));
+    Script* level = processAt(1)->hosted();
+    ASSERT_NE(level, nullptr);
+    if (!level->scriptData) level->scriptData = std::make_unique<ScriptData>();
+    auto handler = std::make_unique<ScriptGroupData>();
+    handler->eventName = "onPing";
+    handler->actions = {action(append("$log", "b0"))};
+    level->scriptData->handlers.push_back(std::move(handler));
+    clearLog();
+    run(guiExecute("GMenu", {"onPing", "x"}));
+    run(guiExecute("GLevel", {"onPing", "y"}));
+    run(guiExecute("Gnobody", {"onPing", "y"}));
+    run(processExecute("GLevel", {"onPing", "z"}));
+    EXPECT_EQ(log(), "xz") << "the level answers a process call only";
 }
 
 TEST_F(ProcessTest, UnknownKindHostsNothing) {
