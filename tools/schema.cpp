@@ -55,6 +55,57 @@ constexpr NamedValue kCameraOperations[] = {
     {0, "target"},     {1, "hardLock"}, {2, "cellBounds"}, {3, "mode"},       {4, "bounds"},
     {5, "edgeMargin"}, {6, "factors"},  {7, "offsets"},    {8, "lookAheadX"}, {9, "offsetY"}};
 constexpr NamedValue kPressInputModes[] = {{0, "bind"}, {1, "consume"}};
+constexpr NamedValue kGuiSetKinds[] = {{0, "enabled"},
+                                       {1, "visible"},
+                                       {2, "active"},
+                                       {3, "position"},
+                                       {4, "positionOfItem"},
+                                       {5, "positionOfObject"},
+                                       {6, "scale"},
+                                       {7, "rotation"},
+                                       {8, "alpha"},
+                                       {9, "view"},
+                                       {10, "text"},
+                                       {11, "buttonViews"},
+                                       {12, "buttonState"},
+                                       {13, "progress"},
+                                       {14, "counter"},
+                                       {15, "direction"},
+                                       {16, "elements"},
+                                       {17, "clearInput"},
+                                       {18, "colour"},
+                                       {19, "size"},
+                                       {20, "mouseMode"},
+                                       {21, "buttonView"},
+                                       {22, "localizedText"},
+                                       {23, "buttonActive"},
+                                       {24, "copyText"},
+                                       {25, "x"},
+                                       {26, "y"},
+                                       {27, "highlight"},
+                                       {28, "glow"},
+                                       {29, "clip"},
+                                       {30, "scrollEnabled"},
+                                       {31, "scrollTo"},
+                                       {32, "flip"},
+                                       {33, "fitToWindow"},
+                                       {34, "fillWindow"}};
+constexpr NamedValue kGuiGetKinds[] = {{0, "id"},
+                                       {1, "x"},
+                                       {2, "y"},
+                                       {3, "globalX"},
+                                       {4, "globalY"},
+                                       {5, "counter"},
+                                       {6, "inputFilled"},
+                                       {7, "inputText"},
+                                       {8, "enabled"},
+                                       {9, "percent"},
+                                       {10, "progressTarget"},
+                                       {11, "progressValue"},
+                                       {12, "textHeight"},
+                                       {13, "textLength"},
+                                       {14, "width"},
+                                       {15, "height"}};
 
 Field text(const char* name) {
     return {name, K::Text};
@@ -624,8 +675,13 @@ const ActionType kActionTypes[] = {
     // Level and camera.
     {92, "LevelInput", {text("binding"), integer("mode", kLevelInputModes)}},
     {11, "SetCamera", {integer("operation", kCameraOperations), texts("arguments")}},
-    // GUI pointer.
+    // GUI pointer and control.
     {127, "GuiPressInput", {integer("mode", kPressInputModes), text("input")}},
+    {86, "GuiExecute", {text("target"), texts("call")}},
+    {117, "GuiExecuteSwitch", {text("target"), texts("call"), text("selector")}},
+    {45, "GuiSet", {text("item"), integer("kind", kGuiSetKinds), texts("arguments")}},
+    {28, "GuiGet", {text("item"), integer("kind", kGuiGetKinds), text("target")}},
+    {29, "GuiMouseDown", {text("input"), text("event")}},
 };
 
 // Action lists nest; content that nests deeper than this is damaged (the engine refuses it too).
