@@ -435,6 +435,12 @@ constexpr NamedValue kBehaviours[] = {{0, "ai"},
                                       {13, "scaling"}};
 constexpr NamedValue kClearObjectKinds[] = {{0, "all"}, {1, "running"}, {2, "updates"}, {3, "controller"}};
 constexpr NamedValue kGroupOperations[] = {{0, "add"}, {1, "remove"}};
+constexpr NamedValue kObjectProperties[] = {
+    {0, "index"},    {1, "x"},      {2, "y"},       {3, "dirX"},        {4, "dirY"},    {5, "floorBelow"},
+    {6, "onGround"}, {7, "facing"}, {8, "enabled"}, {9, "orthoFacing"}, {10, "zOffset"}};
+constexpr NamedValue kSetPointModes[] = {{0, "relative"}, {1, "world"}};
+constexpr NamedValue kSetLayerOperations[] = {
+    {0, "enabled"}, {1, "pickable"}, {2, "sortMode"}, {3, "drawReversed"}, {4, "tileImageLayer"}};
 constexpr NamedValue kSetParticleKinds[] = {{0, "detach"}, {1, "loop"}, {2, "emitting"}, {3, "remove"}};
 constexpr NamedValue kGuiProgressModes[] = {
     {0, "segments"}, {1, "bar"},      {2, "barFromRight"},      {3, "barUp"},
@@ -672,6 +678,16 @@ const ActionType kActionTypes[] = {
     {153,
      "ExecuteArea",
      {integer("group"), text("left"), text("right"), text("up"), text("down"), text("event")}},
+    // Object and layer properties.
+    {115, "Set", {text("object"), integer("operation"), texts("arguments")}},
+    {104, "Get", {text("object"), integer("property", kObjectProperties), text("output")}},
+    {60, "GetDistance", {text("a"), text("b"), text("output")}},
+    {130,
+     "GetSetPoint",
+     {text("object"), text("point"), integer("mode", kSetPointModes), text("xOutput"), text("yOutput")}},
+    {18, "SetAction", {text("object"), integer("value")}},
+    {7, "SetCollision", {text("object"), integer("value")}},
+    {134, "SetLayer", {text("layer"), integer("operation", kSetLayerOperations), texts("arguments")}},
     // Level and camera.
     {92, "LevelInput", {text("binding"), integer("mode", kLevelInputModes)}},
     {11, "SetCamera", {integer("operation", kCameraOperations), texts("arguments")}},

@@ -18,6 +18,7 @@
 #include "script/actions_variables.h"
 #include "world/actions_level.h"
 #include "world/actions_objects.h"
+#include "world/actions_properties.h"
 #include "world/actions_visual.h"
 
 #include <algorithm>
@@ -279,6 +280,7 @@ void registerFamilies(ActionFactory& factory) {
     registerLevelActions(factory);
     registerVisualEffectActions(factory);
     registerObjectLifecycleActions(factory);
+    registerObjectPropertyActions(factory);
     registerProcessActions(factory);
 }
 

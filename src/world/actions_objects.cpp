@@ -26,11 +26,6 @@ Level* currentLevel() {
     return singletons().currentLevel;
 }
 
-Object* findObject(const std::string& text, Script& self, Script* other) {
-    Level* level = currentLevel();
-    return level ? level->resolveObject(text, &self, other) : nullptr;
-}
-
 // The object made at run time by create and fire: its record (one use of it), its layer and the
 // level's next created index.
 std::unique_ptr<Object> newObject(Level& level, std::int32_t record, LayerItem& layer) {
@@ -63,7 +58,7 @@ public:
     ActionResult run(Script& self) override {
         const ActionDataCreate& d = data();
         Level* level = currentLevel();
-        Object* ref = findObject(d.reference, self, other());
+        Object* ref = resolveCurrentObject(d.reference, self, other());
         // Objects live in item layers only: another kind could not own one.
         auto* layer = level ? dynamic_cast<LayerItem*>(level->findLayer(d.layer)) : nullptr;
         if (!layer) return ActionResult::Finished;
@@ -128,8 +123,8 @@ public:
     ActionResult run(Script& self) override {
         const ActionDataFire& d = data();
         Level* level = currentLevel();
-        Object* shooter = findObject(d.shooter, self, other());
-        Object* target = findObject(d.target, self, other());
+        Object* shooter = resolveCurrentObject(d.shooter, self, other());
+        Object* target = resolveCurrentObject(d.target, self, other());
         auto* layer = shooter ? dynamic_cast<LayerItem*>(shooter->layer) : nullptr;
         // A projectile in no layer would never move, draw or go: other insert modes make none.
         if (!level || !shooter || !layer || (d.aimMode == 0 && !target) ||
@@ -189,7 +184,7 @@ class ActionRemove : public ActionOf<ActionDataRemove> {
 public:
     using ActionOf::ActionOf;
     ActionResult run(Script& self) override {
-        if (Object* o = findObject(data().object, self, other())) o->removed = true;
+        if (Object* o = resolveCurrentObject(data().object, self, other())) o->removed = true;
         return ActionResult::Finished;
     }
 };
@@ -216,7 +211,7 @@ class ActionRemoveUpdate : public ActionOf<ActionDataRemoveUpdate> {
 public:
     using ActionOf::ActionOf;
     ActionResult run(Script& self) override {
-        if (Object* o = findObject(data().object, self, other()))
+        if (Object* o = resolveCurrentObject(data().object, self, other()))
             if (Action* update = o->findUpdate(behaviourTypeTag(data().behaviour))) update->cancelled = true;
         return ActionResult::Finished;
     }
@@ -239,7 +234,7 @@ class ActionClearObject : public ActionOf<ActionDataClearObject> {
 public:
     using ActionOf::ActionOf;
     ActionResult run(Script& self) override {
-        Object* o = findObject(data().object, self, other());
+        Object* o = resolveCurrentObject(data().object, self, other());
         if (!o) return ActionResult::Finished;
         switch (data().what) {
         case 0:
@@ -303,7 +298,7 @@ public:
     ActionResult run(Script& self) override {
         if (!started_) {
             started_ = true;
-            object_ = ScriptRef(findObject(data().object, self, &self));
+            object_ = ScriptRef(resolveCurrentObject(data().object, self, &self));
         }
         auto* o = static_cast<Object*>(object_.get());
         if (!o || !o->view || o->view->isAtEnd()) return ActionResult::Finished;
@@ -337,8 +332,8 @@ public:
     using ActionOf::ActionOf;
     ActionResult run(Script& self) override {
         const ActionDataAttach& d = data();
-        Object* parent = findObject(d.parent, self, other());
-        Object* child = findObject(d.child, self, &self);
+        Object* parent = resolveCurrentObject(d.parent, self, other());
+        Object* child = resolveCurrentObject(d.child, self, &self);
         if (!parent || !child) return ActionResult::Finished;
         // The box centre is measured the way the child faces.
         const float c = static_cast<float>(-child->facing);
@@ -362,9 +357,9 @@ class ActionDettach : public ActionOf<ActionDataDettach> {
 public:
     using ActionOf::ActionOf;
     ActionResult run(Script& self) override {
-        Object* parent = findObject(data().parent, self, other());
+        Object* parent = resolveCurrentObject(data().parent, self, other());
         if (!parent) return ActionResult::Finished;
-        if (Object* child = findObject(data().child, self, parent)) child->detach();
+        if (Object* child = resolveCurrentObject(data().child, self, parent)) child->detach();
         return ActionResult::Finished;
     }
 };
@@ -392,7 +387,7 @@ class ActionGroup : public ActionOf<ActionDataGroup> {
 public:
     using ActionOf::ActionOf;
     ActionResult run(Script& self) override {
-        Object* o = findObject(data().object, self, other());
+        Object* o = resolveCurrentObject(data().object, self, other());
         std::vector<Object*>* list = groupList(data().group);
         if (!o || !list) return ActionResult::Finished;
         if (data().operation == 0) {

@@ -32,11 +32,6 @@ float milliseconds(std::int32_t ms) {
     return static_cast<float>(ms * 0.001);
 }
 
-Object* findObject(const std::string& text, Script& self, Script* other) {
-    Level* level = singletons().currentLevel;
-    return level ? level->resolveObject(text, &self, other) : nullptr;
-}
-
 Object* liveObject(const ScriptRef& ref) {
     return static_cast<Object*>(ref.get());
 }
@@ -65,7 +60,7 @@ public:
     ActionResult run(Script& self) override {
         if (started_) return step() ? ActionResult::Finished : ActionResult::Waiting;
         started_ = true;
-        Object* o = findObject(this->data().object, self, &self);
+        Object* o = resolveCurrentObject(this->data().object, self, &self);
         if (!o) return ActionResult::Finished;
         object_ = ScriptRef(o);
         begin(self, *o);
@@ -279,7 +274,7 @@ public:
         const ActionResult going = d.wait ? ActionResult::Waiting : ActionResult::Continuing;
         if (!started_) {
             started_ = true;
-            Object* o = findObject(d.object, self, &self);
+            Object* o = resolveCurrentObject(d.object, self, &self);
             if (!o) return ActionResult::Finished;
             object_ = ScriptRef(o);
             namedView_ = d.viewName != "none";
@@ -341,7 +336,7 @@ public:
         const ActionResult going = d.wait ? ActionResult::Waiting : ActionResult::Continuing;
         if (!started_) {
             started_ = true;
-            Object* o = findObject(d.object, self, &self);
+            Object* o = resolveCurrentObject(d.object, self, &self);
             if (!o) return ActionResult::Finished;
             object_ = ScriptRef(o);
             // −1 takes the alpha the main view has now, on every run of the definition.
@@ -425,7 +420,7 @@ public:
 
     ActionResult run(Script& self) override {
         const ActionDataShowParticle& d = data();
-        Object* o = findObject(d.object, self, other());
+        Object* o = resolveCurrentObject(d.object, self, other());
         ParticleData* record = d.particle.find();
         auto* layer = o ? dynamic_cast<LayerItem*>(o->layer) : nullptr;
         // An effect outside an item layer would never update, draw or end: none is made.
@@ -475,7 +470,7 @@ public:
 
     ActionResult run(Script& self) override {
         const ActionDataShowParticleLayer& d = data();
-        Object* o = findObject(d.object, self, other());
+        Object* o = resolveCurrentObject(d.object, self, other());
         Level* level = singletons().currentLevel;
         auto* layer = level ? dynamic_cast<LayerItem*>(level->findLayer(d.layer)) : nullptr;
         ParticleData* record = d.particle.find();
@@ -556,7 +551,7 @@ class ActionSetAnim : public ActionOf<ActionDataSetAnim> {
 public:
     using ActionOf::ActionOf;
     ActionResult run(Script& self) override {
-        if (Object* o = findObject(data().object, self, other())) o->animState = data().state;
+        if (Object* o = resolveCurrentObject(data().object, self, other())) o->animState = data().state;
         return ActionResult::Finished;
     }
 };
@@ -581,7 +576,7 @@ public:
     using ActionOf::ActionOf;
     ActionResult run(Script& self) override {
         const ActionDataSetAnimName& d = data();
-        Object* o = findObject(d.object, self, other());
+        Object* o = resolveCurrentObject(d.object, self, other());
         // The table has a name for each of the character states; other states have none to change.
         if (!o || d.state < 0 || static_cast<std::size_t>(d.state) >= kAnimNameCount)
             return ActionResult::Finished;
@@ -611,7 +606,7 @@ public:
     using ActionOf::ActionOf;
     ActionResult run(Script& self) override {
         const ActionDataSetViewAnimation& d = data();
-        Object* o = findObject(d.object, self, other());
+        Object* o = resolveCurrentObject(d.object, self, other());
         auto* skeletal = o ? dynamic_cast<ObjectViewAnimation*>(o->view.get()) : nullptr;
         if (skeletal && d.mode == 0 && d.arguments.size() >= 2)
             skeletal->setItemVisible(resolveValue(d.arguments[0], &self, other()), d.arguments[1] == "true");
@@ -643,7 +638,7 @@ public:
         const ActionDataSetViewFiller& d = data();
         if (!started_) {
             started_ = true;
-            Object* o = findObject(d.object, self, other());
+            Object* o = resolveCurrentObject(d.object, self, other());
             if (!o) return ActionResult::Finished;
             target_ = static_cast<float>(textToInt(resolveValue(d.length, &self, o)));
             auto* filler = dynamic_cast<ObjectViewFiller*>(o->view.get());

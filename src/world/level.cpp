@@ -249,6 +249,11 @@ Object* Level::findObject(std::int32_t levelIndex) const {
     return nullptr;
 }
 
+Object* resolveCurrentObject(std::string_view text, Script& self, Script* other) {
+    Level* level = singletons().currentLevel;
+    return level ? level->resolveObject(text, &self, other) : nullptr;
+}
+
 Item* Level::resolveItem(std::string_view text, Script* self, Script* other) const {
     const std::string value(resolveValue(text, self, other));
     auto asItem = [](Script* script) {

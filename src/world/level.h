@@ -130,4 +130,8 @@ public:
 // The level-index lookup the script core uses: the current level's findObject.
 Script* findObjectInCurrentLevel(std::int32_t levelIndex);
 
+// The object a world action's reference text names in the current level, or none (also without a
+// current level).
+Object* resolveCurrentObject(std::string_view text, Script& self, Script* other);
+
 } // namespace bramble
