@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the sample game's scripts, cursor, GUIs, levels and texts into project.json (the pictures'
 frame tables come from make_art.py). The game: a main menu (start, options toggling full screen,
-quit) with the engine-drawn cursor and click sounds; Start opens the level and its head-up display,
-Escape closes them and shows the menu again. Run it from this folder."""
+quit) with the engine-drawn cursor and click sounds; Start opens a round in the level with its
+head-up display: each click in the forest finds a coin worth ten points, with the coin sound, the
+counter counts up to the score and the bar shows the time left; the round ends after a minute, or with
+Escape, back in the menu. Run it from this folder."""
 import json
 
 SCREEN_W, SCREEN_H = 1024, 768
@@ -12,7 +14,11 @@ BUTTONS, CURSOR, TILES, SKY, HILLS, TREES, HERO, COIN, BONES, PROGRESS = 1, 2, 3
 T_GRASS, T_DIRT, T_SKY, T_HILLS, T_TREES = range(5)
 FONT = 0
 # Sounds: 0 music, 1 click, 2 coin.
-CLICK = 1
+CLICK, COIN_SOUND = 1, 2
+# A round's length in seconds, and the points a coin is worth.
+ROUND_SECONDS, COIN_POINTS = 60, 10
+# Item ids of the head-up display.
+HUD_BAR, HUD_SCORE = 2, 3
 TEXTS = {
     "default": ["Bramble Demo", "Start", "Options", "Quit", "Score: [%c]", "Escape: back to the menu",
                 "Full screen on or off"],
@@ -150,13 +156,61 @@ def bind_pointer():
     return {"action": "GuiPressInput", "mode": "bind", "input": "Click"}
 
 
+def gui_set(item_id, kind, arguments):
+    return {"action": "GuiSet", "item": str(item_id), "kind": kind, "arguments": arguments}
+
+
+def set_var(target, operation, source):
+    return {"action": "SetVar", "target": target, "operation": operation, "source": source}
+
+
+def if_var(left, comparison, right, then, otherwise=()):
+    return {"action": "IfVar", "left": left, "comparison": comparison, "right": right, "then": then,
+            "else": list(otherwise)}
+
+
+def head_up_display():
+    # The bar starts full and loses a second's worth each second; the counter counts up to the score.
+    # A process whose name begins with "G" is a GUI that other scripts address by that name.
+    create = [bind_pointer(),
+              gui_set(HUD_BAR, "progress", ["m", str(ROUND_SECONDS)]),
+              gui_set(HUD_BAR, "progress", ["v", "$timeLeft"]),
+              gui_set(HUD_SCORE, "counter", ["b", "$score"]),
+              {"action": "Timer", "identifier": 1, "enabled": True, "interval": "1", "event": "onSecond"}]
+    second = [set_var("$timeLeft", "subtract", "1"),
+              gui_set(HUD_BAR, "progress", ["e", "$timeLeft"]),
+              if_var("$timeLeft", "lessOrEqual", "0", [call_game("onBack")])]
+    score = [gui_set(HUD_SCORE, "counter", ["v", "$score"])]
+    root = panel(0, [
+        text_item(1, T_BACK, 0, 340, 700, 40),
+        item("image", 4, -350, -350, 200, 24, views=[static_view(0, PROGRESS, 0, 200, 24)], current=0),
+        item("progress", HUD_BAR, -350, -350, 200, 24, views=[static_view(0, PROGRESS, 1, 200, 24)],
+             current=0, mode="bar", reverse=0, segments=1, max=ROUND_SECONDS, fullAlpha=1.0, emptyAlpha=0.0,
+             invert=False, speedUp=float(ROUND_SECONDS), speedDown=float(ROUND_SECONDS)),
+        item("counter", HUD_SCORE, 330, -350, 300, 40, font=FONT, hAlign="centre", vAlign="centre", wrap=False,
+             text=T_SCORE, intervalMs=30, fast=False),
+    ])
+    return {"name": "Hud", "handlers": [handler("onCreate", create), handler("onSecond", second),
+                                        handler("onScore", score)],
+            "itemCount": 5, "root": root}
+
+
+def find_coin():
+    # A click on the forest floor (on no object) finds a coin: points, the coin sound, and the head-up
+    # display told to count up to the new score.
+    return [set_var("$score", "add", str(COIN_POINTS)),
+            {"action": "PlaySound", "sound": COIN_SOUND, "looping": False, "idVariable": ""},
+            {"action": "GuiExecute", "target": "GHud", "call": ["onScore"]}]
+
+
 def main():
     with open("project.json") as f:
         project = json.load(f)
 
     # What a screen shows is loaded one picture or sound per frame; it is switched on once all is in.
-    start = [process("level", "Forest", "level"), process("gui", "Hud", "hud"), loading("onLevelLoaded")]
-    level_loaded = [set_process("level", "active", "true"), set_process("hud", "active", "true"),
+    start = [set_var("$score", "set", "0"), set_var("$timeLeft", "set", str(ROUND_SECONDS)),
+             process("level", "Forest", "level"), process("gui", "Hud", "GHud"), loading("onLevelLoaded")]
+    level_loaded = [set_process("level", "active", "true"), set_process("GHud", "active", "true"),
                     set_process("menu", "active", "false"),
                     {"action": "SetVar", "target": "$inLevel", "operation": "set", "source": "1"}]
     toggle = [{"action": "IfVar", "left": "$fullScreen", "comparison": "equal", "right": "1",
@@ -173,17 +227,7 @@ def main():
     ])
     menu = {"name": "Menu", "handlers": [handler("onCreate", [bind_pointer()])], "itemCount": 5, "root": menu_root}
 
-    hud_root = panel(0, [
-        text_item(1, T_BACK, 0, 340, 700, 40),
-        item("progress", 2, -350, -350, 200, 24, views=[static_view(0, PROGRESS, 0, 200, 24),
-                                                       static_view(1, PROGRESS, 1, 200, 24)],
-             current=1, mode="bar", reverse=0, segments=1, max=100, fullAlpha=1.0, emptyAlpha=0.0,
-             invert=True, speedUp=100.0, speedDown=100.0),
-        item("counter", 3, 330, -350, 300, 40, font=FONT, hAlign="centre", vAlign="centre", wrap=False,
-             text=T_SCORE, intervalMs=30, fast=False),
-    ])
-    hud = {"name": "Hud", "handlers": [handler("onCreate", [bind_pointer()])], "itemCount": 4, "root": hud_root}
-    project["guis"] = [menu, hud]
+    project["guis"] = [menu, head_up_display()]
 
     project["objects"] = [object_record("Hero", 24, animated_view("Walk", HERO, [0, 1, 2, 3], 150, 64, 64)),
                           object_record("Coin", 14, animated_view("Spin", COIN, [0, 1, 2, 3, 4, 5], 90, 32, 32)),
@@ -193,10 +237,14 @@ def main():
                for i, (record, x, y) in enumerate(placed)]
     project["levels"] = [{"name": "Forest", "width": 4000, "height": 768, "script": "",
                           "objectCount": len(objects),
-                          # The camera follows the hero (level index 0), snapped onto it from the start.
+                          # The camera follows the hero (level index 0), snapped onto it from the start;
+                          # a click raises "onClick" on the level.
                           "handlers": [handler("onCreate", [
                               {"action": "SetCamera", "operation": "target", "arguments": ["0"]},
-                              {"action": "SetCamera", "operation": "hardLock", "arguments": []}])],
+                              {"action": "SetCamera", "operation": "hardLock", "arguments": []},
+                              {"action": "SetLevel", "kind": 0, "arguments": ["true"]},
+                              {"action": "LevelInput", "binding": "Click", "mode": "click"}]),
+                              handler("onClick", find_coin())],
                           "layers": [background("Sky", T_SKY, 512, 768, 4.0),
                                      background("Hills", T_HILLS, 512, 768, 2.0),
                                      background("Trees", T_TREES, 512, 768, 1.3),
@@ -210,11 +258,12 @@ def main():
                            "pressedView": 1}]
 
     back = [{"action": "IfVar", "left": "$inLevel", "comparison": "equal", "right": "1",
-             "then": [set_process("level", "close"), set_process("hud", "close"),
+             "then": [set_process("level", "close"), set_process("GHud", "close"),
                       set_process("menu", "active", "true"),
                       {"action": "SetVar", "target": "$inLevel", "operation": "set", "source": "0"}],
              "else": []}]
     init = [{"action": "AddVar", "name": "$score", "value": "0"},
+            {"action": "AddVar", "name": "$timeLeft", "value": str(ROUND_SECONDS)},
             {"action": "AddVar", "name": "$frames", "value": "0"},
             {"action": "AddVar", "name": "$fullScreen", "value": "0"},
             {"action": "AddVar", "name": "$inLevel", "value": "0"},
@@ -223,8 +272,7 @@ def main():
             {"action": "SetWindow", "kind": 1, "arguments": ["0"]},
             {"action": "SetCursor", "kind": "definition", "arguments": ["0"]},
             {"action": "SetCursor", "kind": "enable", "arguments": ["true"]}]
-    create = [{"action": "SetVar", "target": "$score", "operation": "add", "source": "100"},
-              {"action": "PlayMusic", "tracks": ["0"]},
+    create = [{"action": "PlayMusic", "tracks": ["0"]},
               process("gui", "Menu", "menu"), loading("onMenuLoaded"),
               {"action": "Input", "input": "Back", "event": "onBack"}]
     project["gameScript"] = {"handlers": [handler("onInit", init), handler("onCreate", create),

@@ -24,30 +24,34 @@ std::string readText(const std::filesystem::path& path) {
     return out.str();
 }
 
-TEST(SampleGame, MenuStartsTheLevelAndEscapeReturnsToIt) {
+TEST(SampleGame, MenuStartsTheLevelWhereAClickScoresAndEscapeReturnsToTheMenu) {
     test::TempFolder temp;
     const tool::Project project = tool::readProjectFolder(kSample);
     tool::writeFiles(tool::pack(project.json, tool::folderReader(kSample), tool::projectLayout(project.json)),
                      temp.path() / "game");
     // The menu is shown once its pictures are in (about frame 20); Start is clicked at frame 40, the
-    // level and its head-up display are up by frame 80, Escape at 90 brings the menu back.
+    // level and its head-up display are up by frame 60; a click in the forest at 70 finds a coin, which
+    // the counter has counted up to by frame 110; Escape at 115 brings the menu back.
     const std::string input = "5 mouse move 512 325\n"
                               "40 mouse down 0 512 325\n"
                               "42 mouse up 0 512 325\n"
-                              "90 key down 0x1B\n"
-                              "92 key up 0x1B\n";
+                              "60 mouse move 448 484\n"
+                              "70 mouse down 0 448 484\n"
+                              "71 mouse up 0 448 484\n"
+                              "115 key down 0x1B\n"
+                              "117 key up 0x1B\n";
     std::ofstream(temp.path() / "input.txt") << input;
 
     tool::RunOptions options;
     options.gameDir = (temp.path() / "game").string();
     options.headless = true;
-    options.frames = 140;
+    options.frames = 160;
     options.inputFile = (temp.path() / "input.txt").string();
     options.userDir = (temp.path() / "user").string();
     options.seed = 1;
     options.dumpVars = (temp.path() / "vars.json").string();
     const char* shots[] = {"sample_menu", "sample_level", "sample_menu_again"};
-    const int frames[] = {30, 80, 130};
+    const int frames[] = {30, 110, 150};
     for (int i = 0; i < 3; ++i)
         options.screenshots.push_back(std::to_string(frames[i]) + ":" + (temp.path() / shots[i]).string() +
                                       ".png");
@@ -63,7 +67,7 @@ TEST(SampleGame, MenuStartsTheLevelAndEscapeReturnsToIt) {
     std::map<std::string, std::string> game;
     for (const auto& v : vars["game"]) game[v["name"]] = v["value"];
     EXPECT_EQ(game["$inLevel"], "0") << "back in the menu";
-    EXPECT_EQ(game["$score"], "100");
+    EXPECT_EQ(game["$score"], "10") << "one coin found";
 }
 
 } // namespace
