@@ -441,6 +441,7 @@ constexpr NamedValue kObjectProperties[] = {
 constexpr NamedValue kSetPointModes[] = {{0, "relative"}, {1, "world"}};
 constexpr NamedValue kSetLayerOperations[] = {
     {0, "enabled"}, {1, "pickable"}, {2, "sortMode"}, {3, "drawReversed"}, {4, "tileImageLayer"}};
+constexpr NamedValue kGuiSetParticleKinds[] = {{0, "loop"}, {1, "emitting"}, {2, "remove"}};
 constexpr NamedValue kSetParticleKinds[] = {{0, "detach"}, {1, "loop"}, {2, "emitting"}, {3, "remove"}};
 constexpr NamedValue kGuiProgressModes[] = {
     {0, "segments"}, {1, "bar"},      {2, "barFromRight"},      {3, "barUp"},
@@ -698,6 +699,8 @@ const ActionType kActionTypes[] = {
     {45, "GuiSet", {text("item"), integer("kind", kGuiSetKinds), texts("arguments")}},
     {28, "GuiGet", {text("item"), integer("kind", kGuiGetKinds), text("target")}},
     {29, "GuiMouseDown", {text("input"), text("event")}},
+    {24, "GuiShowParticle", {text("panel"), integer("particle"), text("x"), text("y"), text("idVariable")}},
+    {71, "GuiSetParticle", {text("id"), integer("kind", kGuiSetParticleKinds), texts("arguments")}},
 };
 
 // Action lists nest; content that nests deeper than this is damaged (the engine refuses it too).

@@ -139,7 +139,6 @@ GuiItem* GuiPanel::findItemAt(float px, float py) {
 }
 
 void GuiPanel::addParticle(std::unique_ptr<GuiParticle> particle) {
-    if (gui) gui->particles.push_back(particle.get());
     ownParticles.push_back(std::move(particle));
 }
 

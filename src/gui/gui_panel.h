@@ -36,7 +36,8 @@ public:
 
     // Moves the panel to the view edges its anchor names (half view size w2 × h2).
     void applyAnchor(float w2, float h2);
-    // Takes ownership of a particle and lists it in the GUI.
+    // Takes ownership of a particle effect: the panel updates and draws it, and drops it once it has
+    // finished. Only effects given an id are also listed in the GUI, by the action that shows them.
     void addParticle(std::unique_ptr<GuiParticle> particle);
 
     bool clip = false;

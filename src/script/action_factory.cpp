@@ -5,6 +5,7 @@
 #include "content/file_stream.h"
 #include "gui/actions_gui.h"
 #include "gui/actions_gui_anim.h"
+#include "gui/actions_gui_particle.h"
 #include "gui/actions_gui_pointer.h"
 #include "platform/actions_audio.h"
 #include "platform/actions_cursor.h"
@@ -275,6 +276,7 @@ void registerFamilies(ActionFactory& factory) {
     registerInputActions(factory);
     registerGuiPointerActions(factory);
     registerGuiAnimationActions(factory);
+    registerGuiParticleActions(factory);
     registerGuiControlActions(factory);
     registerCursorActions(factory);
     registerLevelActions(factory);

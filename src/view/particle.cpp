@@ -199,4 +199,22 @@ void Particle::render() {
     }
 }
 
+// --- Record uses ---------------------------------------------------------------------------------
+
+ParticleRecordUse::ParticleRecordUse(std::int32_t index) : index_(index) {
+    if (ParticleData* record = singletons().data ? bramble::data().particle(index) : nullptr)
+        ++record->useCount;
+}
+
+ParticleRecordUse::~ParticleRecordUse() {
+    if (ParticleData* record = find()) --record->useCount;
+}
+
+ParticleData* ParticleRecordUse::find() const {
+    if (!singletons().data || index_ < 0 ||
+        static_cast<std::size_t>(index_) >= bramble::data().particles.size())
+        return nullptr;
+    return bramble::data().particles[static_cast<std::size_t>(index_)].get();
+}
+
 } // namespace bramble

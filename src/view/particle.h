@@ -76,6 +76,22 @@ public:
     std::vector<ParticleEmitter> emitters;
 };
 
+// What a definition that shows a particle record holds while it exists: one use of the record.
+class ParticleRecordUse {
+public:
+    explicit ParticleRecordUse(std::int32_t index);
+    ~ParticleRecordUse();
+    ParticleRecordUse(const ParticleRecordUse&) = delete;
+    ParticleRecordUse& operator=(const ParticleRecordUse&) = delete;
+
+    std::int32_t index() const { return index_; }
+    // The record, or none for an index the content doesn't have (nothing is shown then).
+    ParticleData* find() const;
+
+private:
+    std::int32_t index_;
+};
+
 // The word items carry to tell an effect from an object.
 inline constexpr std::int32_t kParticleWord = 1;
 

@@ -365,30 +365,6 @@ ActionPtr ActionDataFade::createAction(Script* other) const {
 
 // --- Particle effects ----------------------------------------------------------------------------
 
-// A definition that shows a particle record holds one use of it while it exists.
-class ParticleUse {
-public:
-    explicit ParticleUse(std::int32_t index) : index_(index) {
-        if (ParticleData* record = singletons().data ? data().particle(index) : nullptr) ++record->useCount;
-    }
-    ~ParticleUse() {
-        if (ParticleData* record = find()) --record->useCount;
-    }
-    ParticleUse(const ParticleUse&) = delete;
-    ParticleUse& operator=(const ParticleUse&) = delete;
-
-    std::int32_t index() const { return index_; }
-    // The record, or none for an index the content doesn't have (nothing is shown then).
-    ParticleData* find() const {
-        if (!singletons().data || index_ < 0 || static_cast<std::size_t>(index_) >= data().particles.size())
-            return nullptr;
-        return data().particles[static_cast<std::size_t>(index_)].get();
-    }
-
-private:
-    std::int32_t index_;
-};
-
 // Gives a looping effect the level's next created index, so scripts reach it, and writes that index
 // to `variable`.
 void registerEffect(Level& level, Particle& effect, Var& variable) {
@@ -407,7 +383,7 @@ public:
           attach(readFlag(s)), idVariable(readText(s)) {}
     ActionPtr createAction(Script* other) const override;
     std::string object;
-    ParticleUse particle;
+    ParticleRecordUse particle;
     std::int32_t mode;
     std::string x, y;
     bool attach;
@@ -458,7 +434,7 @@ public:
           y(static_cast<float>(readInt(s))), idVariable(readText(s)) {}
     ActionPtr createAction(Script* other) const override;
     std::string object;
-    ParticleUse particle;
+    ParticleRecordUse particle;
     std::string layer;
     float x, y;
     std::string idVariable;

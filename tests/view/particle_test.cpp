@@ -2,6 +2,7 @@
 // freezing off screen, drawing, GUI panels, and damaged records.
 
 #include "../gui/gui_fixture.h"
+#include "gui/actions_gui_particle.h"
 #include "gui/gui_panel.h"
 #include "gui/gui_particle_effect.h"
 #include "view/particle.h"
@@ -216,6 +217,69 @@ TEST_F(ParticleTest, DamagedRecordsReadWithoutCrashingOrHugeAllocations) {
     ParticleData record;
     record.read(*files.open(absurd.data));
     EXPECT_LE(record.emitters.size(), 1u);
+}
+
+const ActionFactory& guiParticleFactory() {
+    static const ActionFactory factory = [] {
+        ActionFactory f;
+        registerGuiParticleActions(f);
+        return f;
+    }();
+    return factory;
+}
+
+class GuiParticleActionTest : public ParticleTest {
+protected:
+    void run(Script& self, const Bytes& bytes) {
+        auto stream = files.open(bytes.data);
+        ActionPtr action = createActionData(*stream)->createAction(nullptr);
+        EXPECT_EQ(stream->bytesLeft(), 0);
+        EXPECT_EQ(action->run(self), ActionResult::Finished);
+    }
+    Bytes show(const std::string& panel, std::int32_t record) {
+        Bytes b;
+        str(b.i32(24), panel).i32(record);
+        str(str(str(b, "4"), "6"), "%id");
+        return b;
+    }
+    ScopedActionFactory particleScope{guiParticleFactory()};
+};
+
+TEST_F(GuiParticleActionTest, LoopingEffectsInPlainPanelsGetIdsTheirGuiFindsThemBy) {
+    const std::int32_t looping = addRecord(particleRecord(true, 0, true, {{}}));
+    const std::int32_t once = addRecord(particleRecord(false, 1, true, {{}}));
+    auto g = load(guiRecord({}, 3, panel(Item{.id = 0}, 0, 0, {imageItem(Item{.id = 1}, {kRed})})));
+    auto& root = static_cast<GuiPanel&>(*g->root);
+    addVariable(std::make_unique<Var>("%id", "unset"), &root);
+    auto id = [&] { return resolveVariable("%id", &root, &root)->value(); };
+
+    run(root, show("1", looping));
+    EXPECT_TRUE(root.ownParticles.empty()) << "an image is no panel";
+    run(root, show("0", once));
+    EXPECT_EQ(root.ownParticles.size(), 1u);
+    EXPECT_EQ(id(), "unset") << "an effect that ends by itself gets no id";
+    run(root, show("0", looping));
+    run(root, show("0", looping));
+    EXPECT_EQ(id(), "-3");
+    ASSERT_EQ(g->particles.size(), 2u);
+    auto& effect = static_cast<GuiParticleEffect&>(*g->particles[1]);
+    EXPECT_EQ(effect.effect.x, 4);
+    EXPECT_EQ(effect.effect.y, 6);
+
+    auto set = [&](std::int32_t kind, std::vector<std::string> arguments) {
+        Bytes b;
+        str(b.i32(71), "-3").i32(kind).i32(static_cast<std::int32_t>(arguments.size()));
+        for (const auto& a : arguments) str(b, a);
+        run(root, b);
+    };
+    set(1, {"false"});
+    EXPECT_FALSE(effect.effect.emitting);
+    set(0, {"no"});
+    EXPECT_FALSE(effect.effect.loop);
+    set(2, {});
+    EXPECT_TRUE(effect.effect.removed);
+    g->update();
+    EXPECT_EQ(g->particles.size(), 1u) << "its panel dropped it and its GUI forgot it";
 }
 
 } // namespace
