@@ -2,8 +2,8 @@
 """Writes the sample game's scripts, cursor, GUIs, levels and texts into project.json (the pictures'
 frame tables come from make_art.py). The game: a main menu (start, options toggling full screen,
 quit) with the engine-drawn cursor and click sounds; Start opens a round in the level with its
-head-up display: each click in the forest finds a coin worth ten points, with the coin sound, the
-counter counts up to the score and the bar shows the time left; the round ends after a minute, or with
+head-up display: each coin clicked is taken for ten points, with the coin sound, the counter counts
+up to the score and the bar shows the time left; the round ends after a minute, or with
 Escape, back in the menu. Run it from this folder."""
 import json
 
@@ -195,12 +195,20 @@ def head_up_display():
             "itemCount": 5, "root": root}
 
 
-def find_coin():
-    # A click on the forest floor (on no object) finds a coin: points, the coin sound, and the head-up
-    # display told to count up to the new score.
-    return [set_var("$score", "add", str(COIN_POINTS)),
+def set_object(operation, arguments):
+    return {"action": "Set", "object": "t", "operation": operation, "arguments": arguments}
+
+
+def coin_record():
+    # A coin is picked by its box; clicked, it goes (switched off), scores with the coin sound and tells
+    # the head-up display to count up to the new score.
+    take = [set_object(0, ["false"]),
+            set_var("$score", "add", str(COIN_POINTS)),
             {"action": "PlaySound", "sound": COIN_SOUND, "looping": False, "idVariable": ""},
             {"action": "GuiExecute", "target": "GHud", "call": ["onScore"]}]
+    record = object_record("Coin", 14, animated_view("Spin", COIN, [0, 1, 2, 3, 4, 5], 90, 32, 32))
+    record["handlers"] = [handler("onInit", [set_object(39, ["2"])]), handler("onClick", take)]
+    return record
 
 
 def main():
@@ -230,7 +238,7 @@ def main():
     project["guis"] = [menu, head_up_display()]
 
     project["objects"] = [object_record("Hero", 24, animated_view("Walk", HERO, [0, 1, 2, 3], 150, 64, 64)),
-                          object_record("Coin", 14, animated_view("Spin", COIN, [0, 1, 2, 3, 4, 5], 90, 32, 32)),
+                          coin_record(),
                           object_record("Dancer", 30, dancer_view())]
     placed = [(0, 0, 224), (1, -300, 150), (1, -150, 100), (1, 150, 100), (1, 300, 150), (2, -260, 226)]
     objects = [{"record": record, "levelIndex": i, "position": [{"x": x, "y": y}], "box": None, "handlers": []}
@@ -238,13 +246,12 @@ def main():
     project["levels"] = [{"name": "Forest", "width": 4000, "height": 768, "script": "",
                           "objectCount": len(objects),
                           # The camera follows the hero (level index 0), snapped onto it from the start;
-                          # a click raises "onClick" on the level.
+                          # clicks reach the objects under the pointer.
                           "handlers": [handler("onCreate", [
                               {"action": "SetCamera", "operation": "target", "arguments": ["0"]},
                               {"action": "SetCamera", "operation": "hardLock", "arguments": []},
                               {"action": "SetLevel", "kind": 0, "arguments": ["true"]},
-                              {"action": "LevelInput", "binding": "Click", "mode": "click"}]),
-                              handler("onClick", find_coin())],
+                              {"action": "LevelInput", "binding": "Click", "mode": "click"}])],
                           "layers": [background("Sky", T_SKY, 512, 768, 4.0),
                                      background("Hills", T_HILLS, 512, 768, 2.0),
                                      background("Trees", T_TREES, 512, 768, 1.3),

@@ -24,20 +24,20 @@ std::string readText(const std::filesystem::path& path) {
     return out.str();
 }
 
-TEST(SampleGame, MenuStartsTheLevelWhereAClickScoresAndEscapeReturnsToTheMenu) {
+TEST(SampleGame, MenuStartsTheLevelWhereACoinScoresAndEscapeReturnsToTheMenu) {
     test::TempFolder temp;
     const tool::Project project = tool::readProjectFolder(kSample);
     tool::writeFiles(tool::pack(project.json, tool::folderReader(kSample), tool::projectLayout(project.json)),
                      temp.path() / "game");
     // The menu is shown once its pictures are in (about frame 20); Start is clicked at frame 40, the
-    // level and its head-up display are up by frame 60; a click in the forest at 70 finds a coin, which
-    // the counter has counted up to by frame 110; Escape at 115 brings the menu back.
+    // level and its head-up display are up by frame 60; a click on a coin at 70 takes it, and the counter
+    // has counted up to the score by frame 110; Escape at 115 brings the menu back.
     const std::string input = "5 mouse move 512 325\n"
                               "40 mouse down 0 512 325\n"
                               "42 mouse up 0 512 325\n"
-                              "60 mouse move 448 484\n"
-                              "70 mouse down 0 448 484\n"
-                              "71 mouse up 0 448 484\n"
+                              "60 mouse move 444 484\n"
+                              "70 mouse down 0 444 484\n"
+                              "71 mouse up 0 444 484\n"
                               "115 key down 0x1B\n"
                               "117 key up 0x1B\n";
     std::ofstream(temp.path() / "input.txt") << input;
@@ -67,7 +67,7 @@ TEST(SampleGame, MenuStartsTheLevelWhereAClickScoresAndEscapeReturnsToTheMenu) {
     std::map<std::string, std::string> game;
     for (const auto& v : vars["game"]) game[v["name"]] = v["value"];
     EXPECT_EQ(game["$inLevel"], "0") << "back in the menu";
-    EXPECT_EQ(game["$score"], "10") << "one coin found";
+    EXPECT_EQ(game["$score"], "10") << "one coin taken";
 }
 
 } // namespace
