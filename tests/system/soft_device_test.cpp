@@ -240,6 +240,34 @@ TEST_F(SoftDevice, UnscaledQuadReproducesItsTexelsExactly) {
     }
 }
 
+// A 1:1 frame at a half-pixel position samples exactly on texel boundaries: each sample takes the
+// texel its exact coordinate lies in (wrapped), whatever the float rounding of the interpolation, and
+// the fast paths agree.
+TEST_F(SoftDevice, NearestSamplesOnTexelBoundariesTakeTheTexelTheyStart) {
+    auto tex = patternTexture(12, 10);
+    device.setTexture(tex.get());
+    device.setAlphaBlend(false);
+    device.setLinearFilter(false);
+    for (const bool reference : {true, false}) {
+        SCOPED_TRACE(reference ? "reference" : "fast");
+        device.setReferenceOnly(reference);
+        device.clear({}, 0);
+        draw(frame(3.5f, 5.5f, 12, 10)); // covers columns 4..15 and rows 6..15
+        const LockedRect texels = tex->lock();
+        int wrong = 0;
+        for (int y = 6; y <= 15; ++y)
+            for (int x = 4; x <= 15; ++x) {
+                // u × 12 = x − 3 and v × 10 = 15 − y exactly.
+                const int tx = (x - 3) % 12, row = (15 - y) % 10;
+                Bgra expected;
+                std::memcpy(expected.data(), texels.bits + row * texels.pitch + tx * 4, 4);
+                wrong += pixel(x, y) != expected;
+            }
+        tex->unlock();
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(SoftDevice, VideoFormatDrawsWithOpaqueWhite) {
     auto tex = makeTexture(2, 2, [](int x, int y) {
         return Bgra{static_cast<std::uint8_t>(100 + x), static_cast<std::uint8_t>(50 + y), 20, 200};

@@ -1,5 +1,6 @@
 // The fast paths of the software device against its reference path, on randomised quads.
 #include "system/soft/soft_device.h"
+#include "system/soft/soft_fast.h"
 
 #include <algorithm>
 #include <array>
@@ -16,27 +17,54 @@
 namespace bramble::sys {
 namespace {
 
-// Identical output: the fast paths interpolate texture coordinates in another order, but leave any
-// sample lying within float rounding of a step boundary to the reference path, so no channel may
-// differ at all.
+// Identical output: the fast paths step texture coordinates in fixed point instead of interpolating
+// them per pixel, but leave any sample lying within float rounding of a 1/256-texel step boundary to
+// the reference path, and filter, modulate and blend with the reference's integer arithmetic, so no
+// channel may differ at all.
 constexpr int tolerance = 0;
 
-constexpr int width = 96, height = 72, textureSide = 32;
+// A texture side that is not a power of two, so wrapping cannot rely on masks.
+constexpr int width = 96, height = 72, textureWidth = 32, textureHeight = 20;
 
 struct Case {
-    const char* name;
+    std::string name;
     bool blend;
     DestBlend destBlend;
     bool linear;
+    soft::SimdLevel level;
 };
 
-const Case cases[] = {
-    {"invsrcalpha_linear", true, DestBlend::InvSrcAlpha, true},
-    {"invsrcalpha_nearest", true, DestBlend::InvSrcAlpha, false},
-    {"one_linear", true, DestBlend::One, true},
-    {"one_nearest", true, DestBlend::One, false},
-    {"off_linear", false, DestBlend::InvSrcAlpha, true},
-    {"off_nearest", false, DestBlend::InvSrcAlpha, false},
+// Every blend mode and filter on SSE2 and on the best level this processor has (when that is another).
+std::vector<Case> cases() {
+    struct Mode {
+        const char* name;
+        bool blend;
+        DestBlend destBlend;
+        bool linear;
+    };
+    const Mode modes[] = {
+        {"invsrcalpha_linear", true, DestBlend::InvSrcAlpha, true},
+        {"invsrcalpha_nearest", true, DestBlend::InvSrcAlpha, false},
+        {"one_linear", true, DestBlend::One, true},
+        {"one_nearest", true, DestBlend::One, false},
+        {"off_linear", false, DestBlend::InvSrcAlpha, true},
+        {"off_nearest", false, DestBlend::InvSrcAlpha, false},
+    };
+    std::vector<std::pair<soft::SimdLevel, std::string>> levels{{soft::SimdLevel::Sse2, "sse2"}};
+    if (soft::bestSimdLevel() == soft::SimdLevel::Avx2) levels.emplace_back(soft::SimdLevel::Avx2, "avx2");
+    std::vector<Case> out;
+    for (const auto& [level, levelName] : levels)
+        for (const Mode& m : modes)
+            out.push_back({levelName + "_" + m.name, m.blend, m.destBlend, m.linear, level});
+    return out;
+}
+
+// Draws with the case's instruction set, and the best one again afterwards.
+struct ScopedSimdLevel {
+    explicit ScopedSimdLevel(soft::SimdLevel level) { soft::setSimdLevel(level); }
+    ~ScopedSimdLevel() { soft::setSimdLevel(soft::bestSimdLevel()); }
+    ScopedSimdLevel(const ScopedSimdLevel&) = delete;
+    ScopedSimdLevel& operator=(const ScopedSimdLevel&) = delete;
 };
 
 // One device drawing the same calls as the other; only the reference switch differs.
@@ -50,7 +78,7 @@ struct Target {
             matrixMultiply(matrixScaling(1, -1, 1), matrixTranslation(-width / 2.0f, height / 2.0f, 0)));
         buffer = device.createVertexBuffer(4 * sizeof(VertexColourTex), VertexFormat::ColourTex);
         device.setStreamSource(buffer.get());
-        texture = device.createTexture(textureSide, textureSide);
+        texture = device.createTexture(textureWidth, textureHeight);
     }
     SoftwareDevice device{[] { return Rect{0, 0, width, height}; }};
     std::unique_ptr<VertexBuffer> buffer;
@@ -61,6 +89,9 @@ class SoftFastPath : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SoftFastPath, MatchesTheReferenceOnRandomQuads) {
     const Case& c = GetParam();
+    if (soft::bestSimdLevel() < c.level) GTEST_SKIP() << "this build has no such level";
+    const ScopedSimdLevel level(c.level);
+    ASSERT_EQ(soft::simdLevel(), c.level);
     std::mt19937 random(20261213);
     const auto uniform = [&](double lo, double hi) {
         return std::uniform_real_distribution<double>(lo, hi)(random);
@@ -69,7 +100,7 @@ TEST_P(SoftFastPath, MatchesTheReferenceOnRandomQuads) {
 
     Target fast(false), reference(true);
     // Premultiplied texels: opaque, fully transparent and in-between, in patches.
-    std::vector<std::uint8_t> texels(textureSide * textureSide * 4);
+    std::vector<std::uint8_t> texels(textureWidth * textureHeight * 4);
     for (std::size_t i = 0; i < texels.size(); i += 4) {
         const int kind = pick(4);
         const int a = kind == 0 ? 0 : kind == 1 ? 255 : pick(256);
@@ -96,10 +127,13 @@ TEST_P(SoftFastPath, MatchesTheReferenceOnRandomQuads) {
         const double scale =
             std::array<double, 5>{1, 1, 1, 1.5, uniform(0.3, 3)}[static_cast<std::size_t>(pick(5))];
         const double angle = pick(3) == 0 ? uniform(0, 6.3) : 0;
-        // Texel-centred frames, or any offset; mirrored now and then.
-        const double u0 = (pick(textureSide) + (pick(4) ? 0.5 : uniform(0, 1))) / textureSide;
-        const double v0 = (pick(textureSide) + (pick(4) ? 0.5 : uniform(0, 1))) / textureSide;
-        const double du = (pick(5) == 0 ? -1 : 1) * w / scale / textureSide, dv = -h / scale / textureSide;
+        // Texel-centred frames, frames from texel corners, or any offset; mirrored now and then.
+        const auto offset = [&] {
+            return std::array<double, 4>{0.5, 0.5, 0, uniform(0, 1)}[static_cast<std::size_t>(pick(4))];
+        };
+        const double u0 = (pick(textureWidth) + offset()) / textureWidth;
+        const double v0 = (pick(textureHeight) + offset()) / textureHeight;
+        const double du = (pick(5) == 0 ? -1 : 1) * w / scale / textureWidth, dv = -h / scale / textureHeight;
         const std::uint32_t colour = pick(2) ? colours[pick(5)] : static_cast<std::uint32_t>(random());
         const double cx = x + w / 2, cy = y + h / 2, cs = std::cos(angle), sn = std::sin(angle);
         const auto corner = [&](double px, double py, double u, double v) {
@@ -128,10 +162,8 @@ TEST_P(SoftFastPath, MatchesTheReferenceOnRandomQuads) {
     EXPECT_LE(worst, tolerance) << differing << " channels differ";
 }
 
-INSTANTIATE_TEST_SUITE_P(Soft, SoftFastPath, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<Case>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Soft, SoftFastPath, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 } // namespace
 } // namespace bramble::sys

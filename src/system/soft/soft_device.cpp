@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace bramble::sys {
 
@@ -119,8 +120,11 @@ std::uint8_t saturate(int x) {
 }
 
 void sampleNearest(const SoftTexture& t, double u, double v, int out[4]) {
-    const std::uint8_t* p = t.texel(wrapIndex(std::floor(u * t.width()), t.width()),
-                                    wrapIndex(std::floor(v * t.height()), t.height()));
+    double bu = 0, bv = 0;
+    int fu = 0, fv = 0;
+    splitCoordinate(u * t.width(), bu, fu);
+    splitCoordinate(v * t.height(), bv, fv);
+    const std::uint8_t* p = t.texel(wrapIndex(bu, t.width()), wrapIndex(bv, t.height()));
     for (int k = 0; k < 4; ++k) out[k] = p[k];
 }
 
@@ -438,9 +442,13 @@ void SoftwareDevice::clear(std::span<const Rect> rects, std::uint32_t argb) {
     for (const Rect& r : rects.empty() ? std::span<const Rect>(&whole, 1) : rects) {
         const int left = std::max(r.left, 0), right = std::min(r.right, width_);
         const int top = std::max(r.top, 0), bottom = std::min(r.bottom, height_);
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x)
-                std::copy(bgra, bgra + 4, pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4);
+        if (left >= right || top >= bottom) continue;
+        // The first row is filled pixel by pixel, the others copied from it.
+        const auto rowBytes = static_cast<std::size_t>(right - left) * 4;
+        std::uint8_t* first = pixels_.data() + (static_cast<std::size_t>(top) * width_ + left) * 4;
+        for (std::size_t i = 0; i < rowBytes; i += 4) std::memcpy(first + i, bgra, 4);
+        for (int y = top + 1; y < bottom; ++y)
+            std::memcpy(first + static_cast<std::size_t>(y - top) * width_ * 4, first, rowBytes);
     }
 }
 

@@ -4,8 +4,8 @@
 // present hook, which shows it in a window or captures it.
 //
 // This is the reference path: plain scalar code whose arithmetic is fixed below, so that faster
-// paths can be checked against it pixel for pixel. Unrotated textured quads take a fast path
-// (soft_fast.h) with the same results unless setReferenceOnly(true).
+// paths can be checked against it pixel for pixel. Textured quads and triangles of one colour take
+// fast paths (soft_fast.h) with the same results unless setReferenceOnly(true).
 //
 // Geometry
 // - Each vertex goes through World × View × Projection to clip space, is divided by w, and maps to
@@ -35,7 +35,10 @@
 //   texel with f = 0) and the four texels combine per channel as
 //   (t00 (256 − fu)(256 − fv) + t10 fu (256 − fv) + t01 (256 − fu) fv + t11 fu fv + 32768) >> 16.
 //   A sample at a texel centre returns that texel unchanged.
-// - Nearest: the texel floor(u × width), floor(v × height), wrapped.
+// - Nearest: the texel-space point (u × width, v × height) rounded to the same 1/256 steps, then the
+//   texel containing it, wrapped. The rounding keeps a sample that lies on a texel boundary (a sprite
+//   drawn 1:1 on whole pixels with its frame's corners at texel corners) from taking the texel on
+//   either side depending on the float rounding of the interpolation.
 // - Modulate: out = (texel × colour + 127) / 255 per channel including alpha, integer division
 //   (white leaves a texel unchanged). With no texture set, the vertex colour alone is used; the
 //   Tex vertex format has opaque white colour.

@@ -1,8 +1,9 @@
 #pragma once
 // Fast paths of the software device. Each draws exactly what the reference path in soft_device.cpp
-// draws: texture coordinates are interpolated in another order, so a sample lying within float
-// rounding of a step boundary is left to the reference path, which the device falls back to
-// whenever a fast path declines.
+// draws: texture coordinates step in fixed point instead of being interpolated per pixel, so a sample
+// lying within float rounding of a 1/256-texel step boundary is left to the reference path, which the
+// device falls back to whenever a fast path declines. The per-pixel work runs in 16-bit integer SIMD
+// lanes (SSE2, or AVX2 where the processor has it), the reference's integer arithmetic exactly.
 
 #include <cmath>
 #include <cstdint>
@@ -29,6 +30,16 @@ inline void splitCoordinate(double s, double& base, int& fraction) {
 
 enum class FastBlend { Off, One, InvSrcAlpha };
 
+// The instruction set the fast paths use; None leaves everything to the reference path.
+enum class SimdLevel { None, Sse2, Avx2 };
+
+// The best level this build and processor support.
+SimdLevel bestSimdLevel();
+// The level in use: the best one unless lowered by setSimdLevel (tests check each level).
+SimdLevel simdLevel();
+// Uses `level`, or the best supported one when `level` is above it.
+void setSimdLevel(SimdLevel level);
+
 struct FastTarget {
     std::uint8_t* pixels = nullptr; // B, G, R, A, top row first
     int width = 0, height = 0;
@@ -49,7 +60,8 @@ struct FastQuad {
 
 // One row of covered pixels of any textured triangle with one colour and depth inside 0..1: pixel i
 // samples texel-space (s + i × ds, t + i × dt), where s = u × width − 0.5 and t = v × height − 0.5
-// for bilinear filtering, s = u × width and t = v × height for nearest.
+// for bilinear filtering, s = u × width and t = v × height for nearest. Nearest only needs the texel
+// at floor(s) of s rounded to 1/256 texel, so both filters step in the same 1/256 steps.
 struct FastSpan {
     std::uint8_t* dst = nullptr; // the first pixel
     int count = 0;

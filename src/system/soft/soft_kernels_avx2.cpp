@@ -1,0 +1,215 @@
+// The kernels on AVX2, built with AVX2 enabled for this file only; the fast paths pick them at run
+// time when the processor has AVX2.
+#include "system/soft/soft_kernels.h"
+
+#if defined(__AVX2__)
+
+#include <cstring>
+#include <immintrin.h>
+
+namespace bramble::sys::soft {
+namespace {
+
+// Four pixels of 16-bit lanes; pixels 0 and 1 in the low 128-bit half.
+struct V256 {
+    using R = __m256i;
+    static constexpr int pixels = 4;
+
+    static R widen(const void* bytes) {
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(static_cast<const __m128i*>(bytes)));
+    }
+    static void store(void* bytes, R x) {
+        // Packing works within each half; quadwords 0 and 2 hold the two halves' bytes.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(x, x), 0x08);
+        _mm_storeu_si128(static_cast<__m128i*>(bytes), _mm256_castsi256_si128(packed));
+    }
+    static R gather(const std::uint8_t* base, const std::uint32_t* xs, const std::uint32_t* ys,
+                    bool perPixel) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs));
+        const __m128i y = perPixel ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys))
+                                   : _mm_set1_epi32(static_cast<int>(ys[0]));
+        return fetch(base, _mm_add_epi32(x, y));
+    }
+    // The texels at four byte offsets.
+    static R fetch(const std::uint8_t* base, __m128i offsets) {
+        return _mm256_cvtepu8_epi16(_mm_i32gather_epi32(reinterpret_cast<const int*>(base), offsets, 1));
+    }
+    static R load64(const std::uint64_t* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    static R set64(std::uint64_t v) { return _mm256_set1_epi64x(static_cast<long long>(v)); }
+    static R set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+    static R add(R a, R b) { return _mm256_add_epi16(a, b); }
+    static R sub(R a, R b) { return _mm256_sub_epi16(a, b); }
+    static R mullo(R a, R b) { return _mm256_mullo_epi16(a, b); }
+    static R bitAnd(R a, R b) { return _mm256_and_si256(a, b); }
+    static R bitOr(R a, R b) { return _mm256_or_si256(a, b); }
+    static R average(R a, R b) { return _mm256_avg_epu16(a, b); }
+    template <int n>
+    static R shiftRight(R a) {
+        return _mm256_srli_epi16(a, n);
+    }
+    static R alpha(R a) {
+        return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)),
+                                      _MM_SHUFFLE(3, 3, 3, 3));
+    }
+    static bool isZero(R a) { return _mm256_testz_si256(a, a) != 0; }
+};
+
+} // namespace
+} // namespace bramble::sys::soft
+
+#include "system/soft/soft_kernels_impl.h"
+
+namespace bramble::sys::soft {
+
+namespace {
+
+using Set = KernelSet<V256>;
+
+// One axis of four consecutive pixels, a 64-bit lane each (AxisState's fixed point).
+struct AxisLanes {
+    __m256i value, step, period, n;
+
+    explicit AxisLanes(const AxisState& a)
+        : step(_mm256_set1_epi64x(a.delta * 4)), period(_mm256_set1_epi64x(a.period)),
+          n(_mm256_set1_epi64x(a.n)) {
+        std::int64_t v[4] = {a.value};
+        for (int k = 1; k < 4; ++k) v[k] = wrap(v[k - 1] + a.delta, a.period);
+        value = _mm256_setr_epi64x(v[0], v[1], v[2], v[3]);
+    }
+    static std::int64_t wrap(std::int64_t v, std::int64_t period) {
+        return v < 0 ? v + period : v >= period ? v - period : v;
+    }
+    // Lanes whose fraction lies within the margin of a step boundary.
+    __m256i ambiguous() const {
+        const __m256i margin = _mm256_set1_epi64x(ambiguousMargin);
+        const __m256i f = _mm256_and_si256(_mm256_add_epi64(value, margin), _mm256_set1_epi64x(0xffffffff));
+        return _mm256_cmpgt_epi64(_mm256_add_epi64(margin, margin), f);
+    }
+    __m256i texel() const { return _mm256_srli_epi64(value, 40); }
+    __m256i next() const {
+        const __m256i t = _mm256_add_epi64(texel(), _mm256_set1_epi64x(1));
+        return _mm256_andnot_si256(_mm256_cmpeq_epi64(t, n), t);
+    }
+    // The fraction 0..255 (byte 4 of each lane) in all four 16-bit lanes of each pixel.
+    __m256i fraction() const {
+        const __m256i bytes =
+            _mm256_setr_epi8(4, -128, 4, -128, 4, -128, 4, -128, 12, -128, 12, -128, 12, -128, 12, -128, 4,
+                             -128, 4, -128, 4, -128, 4, -128, 12, -128, 12, -128, 12, -128, 12, -128);
+        return _mm256_shuffle_epi8(value, bytes);
+    }
+    // Without `wraps` the caller knows the span stays inside one period.
+    template <bool wraps>
+    void advance() {
+        value = _mm256_add_epi64(value, step);
+        if (!wraps) return;
+        value = _mm256_add_epi64(value,
+                                 _mm256_and_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), value), period));
+        value = _mm256_sub_epi64(value, _mm256_andnot_si256(_mm256_cmpgt_epi64(period, value), period));
+    }
+    std::int64_t first() const { return _mm_cvtsi128_si64(_mm256_castsi256_si128(value)); }
+};
+
+// 64-bit lanes to four 32-bit offsets.
+__m128i narrow(__m256i lanes) {
+    return _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+}
+
+// The lower and upper texels of four pixels' rows at `offsets` (64-bit lanes), when no upper texel
+// wraps to the row's start: one 8-byte gather fetches both, then they are sorted apart.
+[[gnu::always_inline]] inline void fetchPairs(const std::uint8_t* texels, __m256i offsets, __m256i& lower,
+                                              __m256i& upper) {
+    const __m256i pairs = _mm256_i64gather_epi64(reinterpret_cast<const long long*>(texels), offsets, 1);
+    const __m256i sorted = _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    lower = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(sorted));
+    upper = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(sorted, 1));
+}
+
+// Four pixels sampling where the lanes of u and v are.
+[[gnu::always_inline]] inline void drawGroup(std::uint8_t* dst, const std::uint8_t* texels,
+                                             const AxisLanes& u, const AxisLanes& v, __m256i rowBytes,
+                                             bool linear, const Set::Shader& shader) {
+    const __m256i x0 = _mm256_slli_epi64(u.texel(), 2), y0 = _mm256_mul_epu32(v.texel(), rowBytes);
+    if (!linear) {
+        shader.apply(dst, V256::fetch(texels, narrow(_mm256_add_epi64(y0, x0))));
+        return;
+    }
+    const __m256i next = u.next(), y1 = _mm256_mul_epu32(v.next(), rowBytes);
+    __m256i t00, t10, t01, t11;
+    if (_mm256_testz_si256(_mm256_cmpeq_epi64(next, _mm256_setzero_si256()), _mm256_set1_epi8(-1))) {
+        fetchPairs(texels, _mm256_add_epi64(y0, x0), t00, t10);
+        fetchPairs(texels, _mm256_add_epi64(y1, x0), t01, t11);
+    } else {
+        const __m256i x1 = _mm256_slli_epi64(next, 2);
+        t00 = V256::fetch(texels, narrow(_mm256_add_epi64(y0, x0)));
+        t10 = V256::fetch(texels, narrow(_mm256_add_epi64(y0, x1)));
+        t01 = V256::fetch(texels, narrow(_mm256_add_epi64(y1, x0)));
+        t11 = V256::fetch(texels, narrow(_mm256_add_epi64(y1, x1)));
+    }
+    Set::filterAndApply(shader, dst, t00, t10, t01, t11, u.fraction(), v.fraction());
+}
+
+template <bool wraps>
+int drawGroups(std::uint8_t* dst, const std::uint8_t* texels, AxisState& s, AxisState& t, std::uint32_t pitch,
+               int count, bool linear, const Shading& shading) {
+    const Set::Shader shader(shading);
+    AxisLanes u(s), v(t);
+    const __m256i rowBytes = _mm256_set1_epi64x(pitch);
+    int i = 0;
+    for (; i < count; i += 4, dst += 16, u.advance<wraps>(), v.advance<wraps>()) {
+        // Lanes past the end sample valid texels too, into scratch pixels; only real ones may stop it.
+        const int lanes = count - i < 4 ? count - i : 4;
+        const int ambiguous =
+            _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_or_si256(u.ambiguous(), v.ambiguous())));
+        if (ambiguous & ((1 << lanes) - 1)) break;
+        if (lanes == 4) {
+            drawGroup(dst, texels, u, v, rowBytes, linear, shader);
+            continue;
+        }
+        std::uint8_t scratch[16] = {};
+        const auto bytes = static_cast<std::size_t>(lanes) * 4;
+        std::memcpy(scratch, dst, bytes);
+        drawGroup(scratch, texels, u, v, rowBytes, linear, shader);
+        std::memcpy(dst, scratch, bytes);
+        i = count;
+        break;
+    }
+    s.value = u.first();
+    t.value = v.first();
+    return i;
+}
+
+int span(std::uint8_t* dst, const std::uint8_t* texels, AxisState& s, AxisState& t, std::uint32_t pitch,
+         int count, bool linear, const Shading& shading) {
+    // Four steps at once must not pass a whole period, so one correction wraps them.
+    const auto within = [](const AxisState& a) { return a.delta < a.period / 4 && -a.delta < a.period / 4; };
+    if (!within(s) || !within(t)) return 0;
+    // Most spans stay inside the texture (a sprite's frame): their steps need no wrapping, the last
+    // group's spare lanes included.
+    const auto stays = [count](const AxisState& a) {
+        const std::int64_t last = a.value + a.delta * ((count + 3) / 4 * 4 - 1);
+        return last >= 0 && last < a.period;
+    };
+    return stays(s) && stays(t) ? drawGroups<false>(dst, texels, s, t, pitch, count, linear, shading)
+                                : drawGroups<true>(dst, texels, s, t, pitch, count, linear, shading);
+}
+
+} // namespace
+
+const Kernels* avx2Kernels() {
+    static constexpr Kernels kernels = Set::table(span);
+    return &kernels;
+}
+
+} // namespace bramble::sys::soft
+
+#else
+
+// A build for another processor family: no kernels.
+const bramble::sys::soft::Kernels* bramble::sys::soft::avx2Kernels() {
+    return nullptr;
+}
+
+#endif

@@ -1,0 +1,151 @@
+#pragma once
+// The kernels written once over a vector V of 16-bit lanes, four lanes a pixel (B, G, R, A) and
+// V::pixels pixels a vector, for soft_kernels_sse2.cpp and soft_kernels_avx2.cpp to build with their
+// own vector type. Everything here has internal linkage, so code built for one instruction set never
+// stands in for another's. Include it after defining V inside an unnamed namespace.
+
+#include "system/soft/soft_kernels.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace bramble::sys::soft {
+namespace {
+
+template <class V>
+struct KernelSet {
+    using R = typename V::R;
+    static constexpr int P = V::pixels;
+
+    // floor(x / 255) for lanes x ≤ 65152: (y + (y >> 8)) >> 8 with y = x + 1, exact over that range.
+    static R divide255(R x) {
+        const R y = V::add(x, V::set16(1));
+        return V::template shiftRight<8>(V::add(y, V::template shiftRight<8>(y)));
+    }
+
+    static std::uint64_t pixelLanes(const std::uint8_t c[4]) {
+        return c[0] | std::uint64_t{c[1]} << 16 | std::uint64_t{c[2]} << 32 | std::uint64_t{c[3]} << 48;
+    }
+
+    struct Shader {
+        R colour;
+        bool white;
+        FastBlend blend;
+
+        explicit Shader(const Shading& s)
+            : colour(V::set64(pixelLanes(s.colour))),
+              white((s.colour[0] & s.colour[1] & s.colour[2] & s.colour[3]) == 255), blend(s.blend) {}
+
+        // Modulates the texel lanes `s` by the colour, (texel × colour + 127) / 255, and blends them
+        // over the pixels at `dst`. Texels that are all zero add nothing to a blend.
+        void apply(std::uint8_t* dst, R s) const {
+            if (blend != FastBlend::Off && V::isZero(s)) return;
+            const R c127 = V::set16(127);
+            if (!white) s = divide255(V::add(V::mullo(s, colour), c127));
+            if (blend == FastBlend::Off) {
+                V::store(dst, s);
+                return;
+            }
+            const R d = V::widen(dst);
+            if (blend == FastBlend::One) {
+                V::store(dst, V::add(s, d)); // saturated by the store
+                return;
+            }
+            const R keep = V::sub(V::set16(255), V::alpha(s));
+            V::store(dst, V::add(s, divide255(V::add(V::mullo(d, keep), c127))));
+        }
+    };
+
+    // Calls group(dst, taps, first) for every P pixels, the taps of pixels first..first + P − 1; the
+    // last, partial group draws into scratch pixels from taps that repeat its last pixel's.
+    template <class Group>
+    static void forEachGroup(std::uint8_t* dst, const Taps& taps, int count, const Group& group) {
+        int i = 0;
+        for (; i + P <= count; i += P) group(dst + i * 4, taps, i);
+        if (i == count) return;
+        std::uint32_t x0[P], x1[P], y0[P], y1[P];
+        std::uint64_t wu[P], wv[P];
+        for (int k = 0; k < P; ++k) {
+            const int j = k < count - i ? i + k : count - 1, row = taps.rowsPerPixel ? j : 0;
+            x0[k] = taps.x0[j];
+            x1[k] = taps.x1 ? taps.x1[j] : 0;
+            y0[k] = taps.y0[row];
+            y1[k] = taps.y1 ? taps.y1[row] : 0;
+            wu[k] = taps.wu ? taps.wu[j] : 0;
+            wv[k] = taps.wv ? taps.wv[row] : 0;
+        }
+        std::uint8_t scratch[P * 4] = {};
+        const auto bytes = static_cast<std::size_t>(count - i) * 4;
+        std::memcpy(scratch, dst + i * 4, bytes);
+        group(scratch, Taps{x0, x1, y0, y1, wu, wv, true}, 0);
+        std::memcpy(dst + i * 4, scratch, bytes);
+    }
+
+    static void run(std::uint8_t* dst, const std::uint8_t* texels, int count, const Shading& shading) {
+        const Shader shader(shading);
+        int i = 0;
+        for (; i + P <= count; i += P) shader.apply(dst + i * 4, V::widen(texels + i * 4));
+        if (i == count) return;
+        std::uint8_t scratch[P * 4] = {}, rest[P * 4] = {};
+        const auto bytes = static_cast<std::size_t>(count - i) * 4;
+        std::memcpy(scratch, dst + i * 4, bytes);
+        std::memcpy(rest, texels + i * 4, bytes);
+        shader.apply(scratch, V::widen(rest));
+        std::memcpy(dst + i * 4, scratch, bytes);
+    }
+
+    static void nearest(std::uint8_t* dst, const std::uint8_t* texels, const Taps& taps, int count,
+                        const Shading& shading) {
+        const Shader shader(shading);
+        forEachGroup(dst, taps, count, [&](std::uint8_t* d, const Taps& t, int first) {
+            shader.apply(
+                d, V::gather(texels, t.x0 + first, t.rowsPerPixel ? t.y0 + first : t.y0, t.rowsPerPixel));
+        });
+    }
+
+    // The reference's sum t00 (256 − fu)(256 − fv) + t10 fu (256 − fv) + t01 (256 − fu) fv + t11 fu fv
+    // goes down each column first, each partial sum fitting 16 bits; across, the high and low bytes of
+    // the column sums are weighed apart, so that the rounding (+ 32768) >> 16 is exact.
+    static R filter(R t00, R t10, R t01, R t11, R fu, R fv) {
+        const R c256 = V::set16(256), c255 = V::set16(255);
+        const R gu = V::sub(c256, fu), gv = V::sub(c256, fv);
+        const R left = V::add(V::mullo(t00, gv), V::mullo(t01, fv));
+        const R right = V::add(V::mullo(t10, gv), V::mullo(t11, fv));
+        const R high = V::add(V::mullo(V::template shiftRight<8>(left), gu),
+                              V::mullo(V::template shiftRight<8>(right), fu));
+        const R low = V::add(V::mullo(V::bitAnd(left, c255), gu), V::mullo(V::bitAnd(right, c255), fu));
+        // (256 high + low + 32768) >> 16 = (high + (low >> 8) + 128) >> 8, halved without overflow.
+        const R sum = V::average(high, V::add(V::template shiftRight<8>(low), V::set16(127)));
+        return V::template shiftRight<7>(sum);
+    }
+
+    // Filters and draws four gathered texel vectors; texels all zero add nothing to a blend.
+    static void filterAndApply(const Shader& shader, std::uint8_t* d, R t00, R t10, R t01, R t11, R fu,
+                               R fv) {
+        if (shader.blend != FastBlend::Off && V::isZero(V::bitOr(V::bitOr(t00, t10), V::bitOr(t01, t11))))
+            return;
+        shader.apply(d, filter(t00, t10, t01, t11, fu, fv));
+    }
+
+    static void bilinear(std::uint8_t* dst, const std::uint8_t* texels, const Taps& taps, int count,
+                         const Shading& shading) {
+        const Shader shader(shading);
+        const R rowWeight = V::set64(taps.wv[0]);
+        forEachGroup(dst, taps, count, [&](std::uint8_t* d, const Taps& t, int first) {
+            const bool perPixel = t.rowsPerPixel;
+            const std::uint32_t* y0 = perPixel ? t.y0 + first : t.y0;
+            const std::uint32_t* y1 = perPixel ? t.y1 + first : t.y1;
+            const R t00 = V::gather(texels, t.x0 + first, y0, perPixel);
+            const R t10 = V::gather(texels, t.x1 + first, y0, perPixel);
+            const R t01 = V::gather(texels, t.x0 + first, y1, perPixel);
+            const R t11 = V::gather(texels, t.x1 + first, y1, perPixel);
+            filterAndApply(shader, d, t00, t10, t01, t11, V::load64(t.wu + first),
+                           perPixel ? V::load64(t.wv + first) : rowWeight);
+        });
+    }
+
+    static constexpr Kernels table(SpanKernel span) { return {run, nearest, bilinear, span}; }
+};
+
+} // namespace
+} // namespace bramble::sys::soft
