@@ -133,6 +133,16 @@ struct KernelSet {
         const R rowWeight = V::set64(taps.wv[0]);
         forEachGroup(dst, taps, count, [&](std::uint8_t* d, const Taps& t, int first) {
             const bool perPixel = t.rowsPerPixel;
+            const std::uint32_t *x0 = t.x0 + first, *x1 = t.x1 + first;
+            // A row of consecutive texel pairs (a quad near 1:1) loads them as they lie; the taps step
+            // evenly, so its ends tell.
+            if (!perPixel && x1[0] == x0[0] + 4 && x0[P - 1] == x0[0] + 4 * (P - 1) &&
+                x1[P - 1] == x1[0] + 4 * (P - 1)) {
+                const std::uint8_t *r0 = texels + t.y0[0] + x0[0], *r1 = texels + t.y1[0] + x0[0];
+                filterAndApply(shader, d, V::widen(r0), V::widen(r0 + 4), V::widen(r1), V::widen(r1 + 4),
+                               V::load64(t.wu + first), rowWeight);
+                return;
+            }
             const std::uint32_t* y0 = perPixel ? t.y0 + first : t.y0;
             const std::uint32_t* y1 = perPixel ? t.y1 + first : t.y1;
             const R t00 = V::gather(texels, t.x0 + first, y0, perPixel);
