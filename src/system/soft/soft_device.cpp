@@ -396,6 +396,12 @@ void SoftwareDevice::drawTriangle(const ScreenVertex& a, const ScreenVertex& b, 
         if (first > last) continue;
         while (first > x0 && covered(first - 1, y)) --first;
         while (last < x1 && covered(last + 1, y)) ++last;
+        // The next row's pixels lie about below these: fetch them while this row draws.
+        if (y < y1) {
+            const std::uint8_t* below =
+                pixels_.data() + (static_cast<std::size_t>(y + 1) * width_ + first) * 4;
+            for (int at = 0; at <= (last - first) * 4; at += 64) __builtin_prefetch(below + at, 1);
+        }
         for (int x = first; x <= last;) {
             const double lb = eb.value(x, y) / eb.atOpposite, lc = ec.value(x, y) / ec.atOpposite;
             const double u = a.u + lb * (b.u - a.u) + lc * (c.u - a.u);
