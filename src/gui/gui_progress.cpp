@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace bramble {
 
@@ -199,7 +200,10 @@ void GuiProgress::setMax(float m) {
 }
 
 void GuiProgress::setSpeed(std::int32_t which, float seconds) {
-    const float speed = max / seconds;
+    // No time (or a damaged one) means at once: a finite top speed keeps a frame of 0 s at 0 and
+    // a bar of no size out of 0 / 0.
+    const float speed =
+        seconds > 0 && std::isfinite(max / seconds) ? max / seconds : std::numeric_limits<float>::max();
     if (which == 0 || which == 2) speedUp = speed;
     if (which == 0 || which == 1) speedDown = speed;
 }

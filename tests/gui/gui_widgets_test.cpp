@@ -269,6 +269,19 @@ TEST_F(GuiWidgetTest, AProgressMovesTowardItsTargetWithItsEvents) {
     }
 }
 
+TEST_F(GuiWidgetTest, AProgressGivenNoTimeMovesAtOnceAndNeverBecomesNaN) {
+    game.frameDelta = 0.1f;
+    for (std::int32_t max : {100, 0}) {
+        auto gui = guiOf({progressItem(Item{.id = 1}, {kRed}, {.mode = 1, .max = max})});
+        auto& p = static_cast<GuiProgress&>(*gui->item(1));
+        p.setSpeed(0, 0);
+        p.setTarget(max);
+        gui->update();
+        EXPECT_EQ(p.value, static_cast<float>(p.max)) << max;
+        EXPECT_FALSE(std::isnan(p.fraction)) << max;
+    }
+}
+
 TEST_F(GuiWidgetTest, AProgressDerivesWhatItDrawsFromItsValue) {
     struct Case {
         const char* name;
