@@ -160,7 +160,7 @@ public:
 
     void update() override {
         if (!enabled || owner_ == nullptr) return;
-        elapsed += singletons().game ? game().frameDelta : 0.0f;
+        elapsed += frameDelta();
         if (elapsed < interval) return;
         elapsed -= interval;
         // The handler may change or cancel this timer; it stays alive through the list's pass.

@@ -1,5 +1,7 @@
 #include "app/engine.h"
 
+#include "app/game.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,6 +34,9 @@ Audio& audio() {
 }
 Game& game() {
     return require(singletons().game, "Game");
+}
+float frameDelta() {
+    return singletons().game ? singletons().game->frameDelta : 0.0f;
 }
 Window& window() {
     return require(singletons().window, "Window");

@@ -46,6 +46,9 @@ Window& window();
 Input& input();
 Cursor& cursor();
 
+// The running game's frame delta in seconds; 0 while there is no game (tools, tests).
+float frameDelta();
+
 // Forgets the time spent since the last accepted frame (after loading images, sounds or fonts) so
 // that loading never shows up as a frame delta. Nothing happens while there is no game.
 void resyncGameClock();

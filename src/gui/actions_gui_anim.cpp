@@ -22,10 +22,6 @@ namespace bramble {
 
 namespace {
 
-float frameDelta() {
-    return singletons().game ? game().frameDelta : 0.0f;
-}
-
 float readMilliseconds(FileStream& stream) {
     return static_cast<float>(readInt(stream) * 0.001);
 }

@@ -17,10 +17,6 @@ std::vector<std::int32_t> readIndexList(FileStream& stream) {
     return list;
 }
 
-float frameDelta() {
-    return singletons().game ? game().frameDelta : 0.0f;
-}
-
 } // namespace
 
 void GuiButton::loadFrom(FileStream& stream) {

@@ -72,7 +72,7 @@ void GuiProgress::update() {
     if (!enabled || !active) return;
     updateImage();
     if (value != target) {
-        const float delta = singletons().game ? game().frameDelta : 0.0f;
+        const float delta = frameDelta();
         if (value < target) {
             value += delta * speedUp;
             if (value >= target) {

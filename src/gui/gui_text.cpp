@@ -62,7 +62,7 @@ void GuiCounter::copyFrom(const GuiItem& other) {
 
 void GuiCounter::update() {
     if (!enabled || !active || shown == target) return;
-    timer += singletons().game ? game().frameDelta : 0.0f;
+    timer += frameDelta();
     if (interval > timer) return;
     timer -= interval;
     // In 64 bits: the distance between two int32 values may not fit in one.

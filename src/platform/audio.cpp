@@ -236,7 +236,7 @@ void Audio::removeRemovableSounds() {
 }
 
 void Audio::update() {
-    update(singletons().game ? game().frameDelta : 0.0f);
+    update(frameDelta());
 }
 
 void Audio::update(float frameDelta) {

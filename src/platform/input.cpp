@@ -361,7 +361,7 @@ void Input::update() {
         mouseY_ = std::clamp(mouseY_, -confineHalfHeight, confineHalfHeight);
         warpCursor();
     } else if (joystickCaptured_ && (joystickX_ != joystickCentreX_ || joystickY_ != joystickCentreY_)) {
-        const float delta = singletons().game ? singletons().game->frameDelta : 0.0f;
+        const float delta = frameDelta();
         auto step = [&](int position, int centre, float& accumulated, float& mouse) {
             if (position == centre) return;
             accumulated += (position > centre ? 1.0f : -1.0f) * delta * 300.0f;

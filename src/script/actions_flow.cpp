@@ -18,11 +18,6 @@ namespace {
 
 void (*gForgetPickedObject)() = nullptr;
 
-float frameDelta() {
-    const Game* game = singletons().game;
-    return game ? game->frameDelta : 0.0f;
-}
-
 float millisecondsToSeconds(std::int32_t ms) {
     return static_cast<float>(ms * 0.001);
 }

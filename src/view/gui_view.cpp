@@ -224,7 +224,7 @@ void GuiViewAnimated::reset() {
 }
 
 void GuiViewAnimated::update() {
-    timer += singletons().game ? singletons().game->frameDelta : 0.0f;
+    timer += frameDelta();
     if (frameDuration > timer) return;
     timer -= frameDuration;
     const auto n = static_cast<std::int32_t>(frames.size());

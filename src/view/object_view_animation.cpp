@@ -101,7 +101,7 @@ void ObjectViewAnimation::update() {
             node->halfHeight = data.image ? 0.5f * data.image->frameHeight(node->frame) : 0.0f;
         }
     }
-    time += singletons().game ? game().frameDelta : 0.0f;
+    time += frameDelta();
     // Once per update, not a modulo: a frame longer than the animation leaves the clock past it.
     if (loop && time >= length) time -= length;
     for (AnimationItem& item : items) item.keys.sample(time);

@@ -12,10 +12,6 @@ namespace bramble {
 
 namespace {
 
-float frameDelta() {
-    return singletons().game ? game().frameDelta : 0.0f;
-}
-
 std::int32_t frameStamp() {
     return singletons().game ? game().frameStamp : 0;
 }

@@ -22,10 +22,6 @@ namespace {
 
 constexpr float kRadiansPerDegree = 0.017453292f;
 
-float frameDelta() {
-    return singletons().game ? game().frameDelta : 0.0f;
-}
-
 // The curve's base at `age` plus a random share of its variation either way.
 float varied(const ParticleEmitterData& d, std::int32_t base, float age) {
     const float v = d.emission(base + 1, age);

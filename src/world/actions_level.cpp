@@ -86,7 +86,7 @@ public:
                     armed_ = false;
                 }
                 if (dragging_) {
-                    const float dt = singletons().game ? game().frameDelta : 0.0f;
+                    const float dt = frameDelta();
                     const float sx = (px - lastX_) * dt * 10, sy = (py - lastY_) * dt * 10;
                     lastX_ += sx;
                     lastY_ += sy;

@@ -24,10 +24,6 @@ namespace bramble {
 
 namespace {
 
-float frameDelta() {
-    return singletons().game ? game().frameDelta : 0.0f;
-}
-
 float milliseconds(std::int32_t ms) {
     return static_cast<float>(ms * 0.001);
 }

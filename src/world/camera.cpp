@@ -72,11 +72,6 @@ void clampAxis(Axis a) {
     }
 }
 
-float frameTime() {
-    const Singletons& s = singletons();
-    return s.game ? s.game->frameDelta : 0.0f;
-}
-
 } // namespace
 
 CameraTargetState cameraTargetState(const Object& object) {
@@ -102,7 +97,7 @@ Camera::Camera() {
 }
 
 void Camera::update() {
-    update(frameTime());
+    update(frameDelta());
 }
 
 void Camera::update(float dt) {

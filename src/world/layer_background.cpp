@@ -19,10 +19,6 @@ std::unique_ptr<Layer> makeBackgroundLayer() {
 
 namespace {
 
-float frameDelta() {
-    return singletons().game ? game().frameDelta : 0.0f;
-}
-
 // What one axis of a background scrolls by.
 struct AxisView {
     float camera, cameraDelta, halfView, view; // the camera on this axis

@@ -241,10 +241,6 @@ void Object::placeX(float v) {
 
 namespace {
 
-float frameTime() {
-    return singletons().game ? game().frameDelta : 0.0f;
-}
-
 // A level's step limit before any collision layer lowers it.
 constexpr float kDefaultMaxStep = 49.0f;
 
@@ -256,13 +252,13 @@ float levelMaxStep(const Object& object) {
 } // namespace
 
 float Object::integrateX() {
-    return integrateX(frameTime(), levelMaxStep(*this));
+    return integrateX(frameDelta(), levelMaxStep(*this));
 }
 float Object::integrateY() {
-    return integrateY(frameTime(), levelMaxStep(*this));
+    return integrateY(frameDelta(), levelMaxStep(*this));
 }
 float Object::integrateFall() {
-    return integrateFall(frameTime(), levelMaxStep(*this));
+    return integrateFall(frameDelta(), levelMaxStep(*this));
 }
 
 namespace {
