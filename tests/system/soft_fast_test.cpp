@@ -34,7 +34,7 @@ struct Case {
     soft::SimdLevel level;
 };
 
-// Every blend mode and filter on SSE2 and on the best level this processor has (when that is another).
+// Every blend mode and filter on SSE2 and on each higher level this processor has.
 std::vector<Case> cases() {
     struct Mode {
         const char* name;
@@ -51,7 +51,9 @@ std::vector<Case> cases() {
         {"off_nearest", false, DestBlend::InvSrcAlpha, false},
     };
     std::vector<std::pair<soft::SimdLevel, std::string>> levels{{soft::SimdLevel::Sse2, "sse2"}};
-    if (soft::bestSimdLevel() == soft::SimdLevel::Avx2) levels.emplace_back(soft::SimdLevel::Avx2, "avx2");
+    if (soft::bestSimdLevel() >= soft::SimdLevel::Avx2) levels.emplace_back(soft::SimdLevel::Avx2, "avx2");
+    if (soft::bestSimdLevel() >= soft::SimdLevel::Avx512)
+        levels.emplace_back(soft::SimdLevel::Avx512, "avx512");
     std::vector<Case> out;
     for (const auto& [level, levelName] : levels)
         for (const Mode& m : modes)

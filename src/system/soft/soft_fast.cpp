@@ -13,7 +13,11 @@ namespace bramble::sys::soft {
 
 SimdLevel bestSimdLevel() {
 #if defined(__x86_64__) || defined(__i386__)
-    // The processor is asked first: nothing built for AVX2 may run before.
+    // The processor (and, for AVX-512, whether the system saves its registers) is asked first: nothing
+    // built for a level may run before.
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") && avx512Kernels())
+        return SimdLevel::Avx512;
     if (__builtin_cpu_supports("avx2") && avx2Kernels()) return SimdLevel::Avx2;
 #endif
     return sse2Kernels() ? SimdLevel::Sse2 : SimdLevel::None;
@@ -28,6 +32,8 @@ std::atomic<SimdLevel>& chosenLevel() {
 
 const Kernels* kernels() {
     switch (simdLevel()) {
+    case SimdLevel::Avx512:
+        return avx512Kernels();
     case SimdLevel::Avx2:
         return avx2Kernels();
     case SimdLevel::Sse2:

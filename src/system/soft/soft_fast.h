@@ -3,7 +3,7 @@
 // draws: texture coordinates step in fixed point instead of being interpolated per pixel, so a sample
 // lying within float rounding of a 1/256-texel step boundary is left to the reference path, which the
 // device falls back to whenever a fast path declines. The per-pixel work runs in 16-bit integer SIMD
-// lanes (SSE2, or AVX2 where the processor has it), the reference's integer arithmetic exactly.
+// lanes (SSE2, or AVX2 or AVX-512 where the processor has it), the reference's integer arithmetic exactly.
 
 #include <cmath>
 #include <cstdint>
@@ -31,7 +31,7 @@ inline void splitCoordinate(double s, double& base, int& fraction) {
 enum class FastBlend { Off, One, InvSrcAlpha };
 
 // The instruction set the fast paths use; None leaves everything to the reference path.
-enum class SimdLevel { None, Sse2, Avx2 };
+enum class SimdLevel { None, Sse2, Avx2, Avx512 };
 
 // The best level this build and processor support.
 SimdLevel bestSimdLevel();

@@ -50,6 +50,7 @@ struct Kernels {
 // Null when this build has no kernels for the level.
 const Kernels* sse2Kernels();
 const Kernels* avx2Kernels();
+const Kernels* avx512Kernels();
 
 // Samples whose coordinate lies this close to a 1/256-texel step boundary, in units of 2^-32 step,
 // are left to the reference path (soft_fast.cpp says why).

@@ -1,0 +1,251 @@
+// The kernels on AVX-512 (F, BW, VL and DQ), built for it in this file only; the fast paths pick them
+// at run time when the processor and the operating system support it. Eight pixels a vector halve the
+// instructions a pixel costs against AVX2, which is what bounds rotated and scaled sprites.
+#include "system/soft/soft_kernels.h"
+
+#if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__) && defined(__AVX512DQ__)
+
+#include <cstring>
+// GCC 12's AVX-512 headers start some intrinsics from deliberately undefined registers and then warn
+// about them when optimising.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+namespace bramble::sys::soft {
+namespace {
+
+// Eight pixels of 16-bit lanes; pixels 2k and 2k + 1 in 128-bit lane k.
+struct V512 {
+    using R = __m512i;
+    static constexpr int pixels = 8;
+
+    static R widen(const void* bytes) {
+        return _mm512_cvtepu8_epi16(_mm256_loadu_si256(static_cast<const __m256i*>(bytes)));
+    }
+    static void store(void* bytes, R x) {
+        // Packing works within each 128-bit lane, as SSE2's does, so values saturate alike; the even
+        // quadwords hold the lanes' bytes.
+        const __m512i packed =
+            _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 0, 0, 0, 0), _mm512_packus_epi16(x, x));
+        _mm256_storeu_si256(static_cast<__m256i*>(bytes), _mm512_castsi512_si256(packed));
+    }
+    static R gather(const std::uint8_t* base, const std::uint32_t* xs, const std::uint32_t* ys,
+                    bool perPixel) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xs));
+        const __m256i y = perPixel ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ys))
+                                   : _mm256_set1_epi32(static_cast<int>(ys[0]));
+        return _mm512_cvtepu8_epi16(
+            _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), _mm256_add_epi32(x, y), 1));
+    }
+    static R load64(const std::uint64_t* p) { return _mm512_loadu_si512(p); }
+    static R set64(std::uint64_t v) { return _mm512_set1_epi64(static_cast<long long>(v)); }
+    static R set16(int v) { return _mm512_set1_epi16(static_cast<short>(v)); }
+    static R add(R a, R b) { return _mm512_add_epi16(a, b); }
+    static R sub(R a, R b) { return _mm512_sub_epi16(a, b); }
+    static R mullo(R a, R b) { return _mm512_mullo_epi16(a, b); }
+    static R bitAnd(R a, R b) { return _mm512_and_si512(a, b); }
+    static R bitOr(R a, R b) { return _mm512_or_si512(a, b); }
+    static R average(R a, R b) { return _mm512_avg_epu16(a, b); }
+    template <int n>
+    static R shiftRight(R a) {
+        return _mm512_srli_epi16(a, n);
+    }
+    static R alpha(R a) {
+        const __m512i spread = _mm512_broadcast_i32x4(
+            _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+        return _mm512_shuffle_epi8(a, spread);
+    }
+    static bool isZero(R a) { return _mm512_test_epi64_mask(a, a) == 0; }
+};
+
+} // namespace
+} // namespace bramble::sys::soft
+
+#include "system/soft/soft_kernels_impl.h"
+
+namespace bramble::sys::soft {
+
+namespace {
+
+using Set = KernelSet<V512>;
+
+// One axis of eight consecutive pixels, a 64-bit lane each (AxisState's fixed point).
+struct AxisLanes {
+    __m512i value, step, period, n;
+
+    // Lane k starts k steps on: seven steps stay within a period of the start (span() makes sure),
+    // so one correction wraps them.
+    explicit AxisLanes(const AxisState& a)
+        : value(_mm512_add_epi64(_mm512_set1_epi64(a.value),
+                                 _mm512_mullo_epi64(_mm512_set1_epi64(a.delta),
+                                                    _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7)))),
+          step(_mm512_set1_epi64(a.delta * 8)), period(_mm512_set1_epi64(a.period)),
+          n(_mm512_set1_epi64(a.n)) {
+        wrap();
+    }
+    void wrap() {
+        value = _mm512_mask_add_epi64(value, _mm512_cmplt_epi64_mask(value, _mm512_setzero_si512()), value,
+                                      period);
+        value = _mm512_mask_sub_epi64(value, _mm512_cmpge_epi64_mask(value, period), value, period);
+    }
+    // Lanes whose fraction lies within the margin of a step boundary, as bits 2k of the dwords.
+    __mmask16 ambiguous() const {
+        const __m512i f = _mm512_add_epi64(value, _mm512_set1_epi64(ambiguousMargin));
+        return _mm512_mask_cmplt_epu32_mask(0x5555, f, _mm512_set1_epi32(2 * ambiguousMargin));
+    }
+    __m512i texel() const { return _mm512_srli_epi64(value, 40); }
+    __m512i next() const {
+        const __m512i t = _mm512_add_epi64(texel(), _mm512_set1_epi64(1));
+        return _mm512_maskz_mov_epi64(_mm512_cmpneq_epi64_mask(t, n), t);
+    }
+    // The fraction 0..255 (byte 4 of each lane) in all four 16-bit lanes of each pixel.
+    __m512i fraction() const {
+        const __m512i bytes = _mm512_broadcast_i32x4(
+            _mm_setr_epi8(4, -128, 4, -128, 4, -128, 4, -128, 12, -128, 12, -128, 12, -128, 12, -128));
+        return _mm512_shuffle_epi8(value, bytes);
+    }
+    // Without `wraps` the caller knows the span stays inside one period.
+    template <bool wraps>
+    void advance() {
+        value = _mm512_add_epi64(value, step);
+        if (wraps) wrap();
+    }
+    std::int64_t first() const { return _mm_cvtsi128_si64(_mm512_castsi512_si128(value)); }
+};
+
+// The texels at eight byte offsets (64-bit lanes); lanes outside `lanes` read nothing and give zeros.
+__m512i fetch(const std::uint8_t* texels, __m512i offsets, __mmask8 lanes) {
+    return _mm512_cvtepu8_epi16(_mm512_mask_i64gather_epi32(_mm256_setzero_si256(), lanes, offsets, texels, 1));
+}
+
+// The lower and upper texels of eight pixels' rows at `offsets`, when no upper texel wraps to the
+// row's start: one 8-byte gather fetches both, then they are sorted apart.
+[[gnu::always_inline]] inline void fetchPairs(const std::uint8_t* texels, __m512i offsets, __mmask8 lanes,
+                                              __m512i& lower, __m512i& upper) {
+    const __m512i pairs = _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), lanes, offsets, texels, 1);
+    const __m512i sorted = _mm512_permutexvar_epi32(
+        _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15), pairs);
+    lower = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(sorted));
+    upper = _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(sorted, 1));
+}
+
+// How the pixels of a span sample: nearest; bilinear anywhere; bilinear with every sample's upper
+// texels inside the texture, so that the right one is the next in memory and the lower one a row on.
+enum class Sampling { Nearest, Bilinear, BilinearInterior };
+
+// Eight pixels sampling where the lanes of u and v are; only the pixels in `lanes` read texels, as
+// the others' coordinates may lie outside the texture.
+template <Sampling sampling>
+[[gnu::always_inline]] inline void drawGroup(std::uint8_t* dst, const std::uint8_t* texels,
+                                             const AxisLanes& u, const AxisLanes& v, __m512i rowBytes,
+                                             __mmask8 lanes, const Set::Shader& shader) {
+    const __m512i x0 = _mm512_slli_epi64(u.texel(), 2), y0 = _mm512_mul_epu32(v.texel(), rowBytes);
+    const __m512i at00 = _mm512_add_epi64(y0, x0);
+    if constexpr (sampling == Sampling::Nearest) {
+        shader.apply(dst, fetch(texels, at00, lanes));
+    } else {
+        __m512i t00, t10, t01, t11;
+        if constexpr (sampling == Sampling::BilinearInterior) {
+            fetchPairs(texels, at00, lanes, t00, t10);
+            fetchPairs(texels, _mm512_add_epi64(at00, rowBytes), lanes, t01, t11);
+        } else {
+            const __m512i next = u.next(), y1 = _mm512_mul_epu32(v.next(), rowBytes);
+            const __m512i at01 = _mm512_add_epi64(y1, x0);
+            if ((_mm512_test_epi64_mask(next, next) & lanes) == lanes) {
+                fetchPairs(texels, at00, lanes, t00, t10);
+                fetchPairs(texels, at01, lanes, t01, t11);
+            } else {
+                const __m512i x1 = _mm512_slli_epi64(next, 2);
+                t00 = fetch(texels, at00, lanes);
+                t10 = fetch(texels, _mm512_add_epi64(y0, x1), lanes);
+                t01 = fetch(texels, at01, lanes);
+                t11 = fetch(texels, _mm512_add_epi64(y1, x1), lanes);
+            }
+        }
+        Set::filterAndApply(shader, dst, t00, t10, t01, t11, u.fraction(), v.fraction());
+    }
+}
+
+template <bool wraps, Sampling sampling>
+int drawGroups(std::uint8_t* dst, const std::uint8_t* texels, AxisState& s, AxisState& t, std::uint32_t pitch,
+               int count, const Shading& shading) {
+    const Set::Shader shader(shading);
+    AxisLanes u(s), v(t);
+    const __m512i rowBytes = _mm512_set1_epi64(pitch);
+    int i = 0;
+    for (; i < count; i += 8, dst += 32, u.advance<wraps>(), v.advance<wraps>()) {
+        // The last group draws its pixels into scratch ones; lanes past the end neither read texels
+        // nor stop the span.
+        const int lanes = count - i < 8 ? count - i : 8;
+        const auto real = static_cast<__mmask16>(0x5555u & ((1u << (2 * lanes)) - 1));
+        if ((u.ambiguous() | v.ambiguous()) & real) break;
+        if (lanes == 8) {
+            drawGroup<sampling>(dst, texels, u, v, rowBytes, 0xff, shader);
+            continue;
+        }
+        std::uint8_t scratch[32] = {};
+        const auto bytes = static_cast<std::size_t>(lanes) * 4;
+        std::memcpy(scratch, dst, bytes);
+        drawGroup<sampling>(scratch, texels, u, v, rowBytes, static_cast<__mmask8>((1u << lanes) - 1),
+                            shader);
+        std::memcpy(dst, scratch, bytes);
+        i = count;
+        break;
+    }
+    s.value = u.first();
+    t.value = v.first();
+    return i;
+}
+
+int span(std::uint8_t* dst, const std::uint8_t* texels, AxisState& s, AxisState& t, std::uint32_t pitch,
+         int count, bool linear, const Shading& shading) {
+    // Eight steps at once must not pass a whole period, so one correction wraps them.
+    const auto within = [](const AxisState& a) { return a.delta < a.period / 8 && -a.delta < a.period / 8; };
+    if (!within(s) || !within(t)) return 0;
+    // Most spans stay inside the texture (a sprite's frame): their steps need no wrapping. The
+    // coordinate moves one way, so its ends bound it; the last group's spare lanes read nothing.
+    const auto lastOf = [count](const AxisState& a) { return a.value + a.delta * (count - 1); };
+    const auto stays = [&](const AxisState& a) {
+        const std::int64_t last = lastOf(a);
+        return last >= 0 && last < a.period;
+    };
+    if (!stays(s) || !stays(t)) {
+        return linear ? drawGroups<true, Sampling::Bilinear>(dst, texels, s, t, pitch, count, shading)
+                      : drawGroups<true, Sampling::Nearest>(dst, texels, s, t, pitch, count, shading);
+    }
+    if (!linear) return drawGroups<false, Sampling::Nearest>(dst, texels, s, t, pitch, count, shading);
+    // Below the last texel of each axis everywhere, every upper texel is the next one.
+    const auto interior = [&](const AxisState& a) {
+        const std::int64_t lastTexel = (a.period >> 40) - 1;
+        return (a.value >> 40) < lastTexel && (lastOf(a) >> 40) < lastTexel;
+    };
+    return interior(s) && interior(t)
+               ? drawGroups<false, Sampling::BilinearInterior>(dst, texels, s, t, pitch, count, shading)
+               : drawGroups<false, Sampling::Bilinear>(dst, texels, s, t, pitch, count, shading);
+}
+
+} // namespace
+
+const Kernels* avx512Kernels() {
+    static constexpr Kernels kernels = Set::table(span);
+    return &kernels;
+}
+
+} // namespace bramble::sys::soft
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#else
+
+// A build for another processor family: no kernels.
+const bramble::sys::soft::Kernels* bramble::sys::soft::avx512Kernels() {
+    return nullptr;
+}
+
+#endif
