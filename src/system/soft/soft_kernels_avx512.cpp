@@ -5,7 +5,6 @@
 
 #if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__) && defined(__AVX512DQ__)
 
-#include <cstring>
 // GCC 12's AVX-512 headers start some intrinsics from deliberately undefined registers and then warn
 // about them when optimising.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -187,12 +186,13 @@ int drawGroups(std::uint8_t* dst, const std::uint8_t* texels, AxisState& s, Axis
             drawGroup<sampling>(dst, texels, u, v, rowBytes, 0xff, shader);
             continue;
         }
-        std::uint8_t scratch[32] = {};
-        const auto bytes = static_cast<std::size_t>(lanes) * 4;
-        std::memcpy(scratch, dst, bytes);
+        // Masked moves: a variable-length copy would cost a library call on every span.
+        alignas(32) std::uint8_t scratch[32];
+        const auto bytes = static_cast<__mmask32>((1u << (4 * lanes)) - 1);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(scratch), _mm256_maskz_loadu_epi8(bytes, dst));
         drawGroup<sampling>(scratch, texels, u, v, rowBytes, static_cast<__mmask8>((1u << lanes) - 1),
                             shader);
-        std::memcpy(dst, scratch, bytes);
+        _mm256_mask_storeu_epi8(dst, bytes, _mm256_load_si256(reinterpret_cast<const __m256i*>(scratch)));
         i = count;
         break;
     }
