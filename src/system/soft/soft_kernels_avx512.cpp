@@ -5,6 +5,8 @@
 
 #if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__) && defined(__AVX512DQ__)
 
+#include <cstring>
+
 // GCC 12's AVX-512 headers start some intrinsics from deliberately undefined registers and then warn
 // about them when optimising.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -122,10 +124,19 @@ __m512i fetch(const std::uint8_t* texels, __m512i offsets, __mmask8 lanes) {
 }
 
 // The lower and upper texels of eight pixels' rows at `offsets`, when no upper texel wraps to the
-// row's start: one 8-byte gather fetches both, then they are sorted apart.
+// row's start: one 8-byte load fetches both, then they are sorted apart. Eight plain loads beat the
+// gather instruction on the processors measured; lanes outside `lanes` read the first texels.
 [[gnu::always_inline]] inline void fetchPairs(const std::uint8_t* texels, __m512i offsets, __mmask8 lanes,
                                               __m512i& lower, __m512i& upper) {
-    const __m512i pairs = _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), lanes, offsets, texels, 1);
+    alignas(64) std::int64_t at[8];
+    _mm512_store_si512(at, _mm512_maskz_mov_epi64(lanes, offsets));
+    const auto pair = [&](int k) {
+        long long p;
+        std::memcpy(&p, texels + at[k], sizeof p);
+        return p;
+    };
+    const __m512i pairs =
+        _mm512_setr_epi64(pair(0), pair(1), pair(2), pair(3), pair(4), pair(5), pair(6), pair(7));
     const __m512i sorted = _mm512_permutexvar_epi32(
         _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15), pairs);
     lower = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(sorted));
