@@ -6,12 +6,15 @@
 // For scale, the same scenes go through SDL2's own software renderer (SDL_RenderGeometry), with its
 // straight-alpha blending and its own filtering: the same work, not the same picture.
 #include "system/soft/soft_device.h"
+#include "system/soft/soft_fast.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -96,7 +99,18 @@ void fillAtlas(Texture& atlas) {
     atlas.unlock();
 }
 
+// BRAMBLE_SIMD=sse2 or avx2 measures a lower instruction set than the processor's best.
+void lowerSimdLevel() {
+    const char* wanted = std::getenv("BRAMBLE_SIMD");
+    if (!wanted) return;
+    const std::string_view name(wanted);
+    soft::setSimdLevel(name == "sse2"   ? soft::SimdLevel::Sse2
+                       : name == "avx2" ? soft::SimdLevel::Avx2
+                                        : soft::SimdLevel::Avx512);
+}
+
 void drawScene(benchmark::State& state) {
+    lowerSimdLevel();
     const auto scene = static_cast<Scene>(state.range(0));
     const bool reference = state.range(1) != 0;
     SoftwareDevice device([] { return Rect{0, 0, targetWidth, targetHeight}; });

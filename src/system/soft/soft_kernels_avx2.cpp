@@ -118,10 +118,18 @@ __m128i narrow(__m256i lanes) {
 }
 
 // The lower and upper texels of four pixels' rows at `offsets` (64-bit lanes), when no upper texel
-// wraps to the row's start: one 8-byte gather fetches both, then they are sorted apart.
+// wraps to the row's start: one 8-byte load fetches both, then they are sorted apart. Four plain loads
+// beat the gather instruction on the processors measured.
 [[gnu::always_inline]] inline void fetchPairs(const std::uint8_t* texels, __m256i offsets, __m256i& lower,
                                               __m256i& upper) {
-    const __m256i pairs = _mm256_i64gather_epi64(reinterpret_cast<const long long*>(texels), offsets, 1);
+    alignas(32) std::int64_t at[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
+    const auto pair = [&](int k) {
+        long long p;
+        std::memcpy(&p, texels + at[k], sizeof p);
+        return p;
+    };
+    const __m256i pairs = _mm256_setr_epi64x(pair(0), pair(1), pair(2), pair(3));
     const __m256i sorted = _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
     lower = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(sorted));
     upper = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(sorted, 1));
