@@ -42,6 +42,7 @@ struct V256 {
     static R add(R a, R b) { return _mm256_add_epi16(a, b); }
     static R sub(R a, R b) { return _mm256_sub_epi16(a, b); }
     static R mullo(R a, R b) { return _mm256_mullo_epi16(a, b); }
+    static R mulhi(R a, R b) { return _mm256_mulhi_epu16(a, b); }
     static R bitAnd(R a, R b) { return _mm256_and_si256(a, b); }
     static R bitOr(R a, R b) { return _mm256_or_si256(a, b); }
     static R average(R a, R b) { return _mm256_avg_epu16(a, b); }

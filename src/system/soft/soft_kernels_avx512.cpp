@@ -48,6 +48,7 @@ struct V512 {
     static R add(R a, R b) { return _mm512_add_epi16(a, b); }
     static R sub(R a, R b) { return _mm512_sub_epi16(a, b); }
     static R mullo(R a, R b) { return _mm512_mullo_epi16(a, b); }
+    static R mulhi(R a, R b) { return _mm512_mulhi_epu16(a, b); }
     static R bitAnd(R a, R b) { return _mm512_and_si512(a, b); }
     static R bitOr(R a, R b) { return _mm512_or_si512(a, b); }
     static R average(R a, R b) { return _mm512_avg_epu16(a, b); }

@@ -17,10 +17,10 @@ struct KernelSet {
     using R = typename V::R;
     static constexpr int P = V::pixels;
 
-    // floor(x / 255) for lanes x ≤ 65152: (y + (y >> 8)) >> 8 with y = x + 1, exact over that range.
-    static R divide255(R x) {
-        const R y = V::add(x, V::set16(1));
-        return V::template shiftRight<8>(V::add(y, V::template shiftRight<8>(y)));
+    // (x + 127) / 255 rounded down, for lanes x ≤ 65025: (y + (y >> 8)) >> 8 with y = x + 128 is exact
+    // over that range, and equals (y × 257) >> 16, the high half of one multiplication.
+    static R divide255Rounded(R x) {
+        return V::mulhi(V::add(x, V::set16(128)), V::set16(257));
     }
 
     static std::uint64_t pixelLanes(const std::uint8_t c[4]) {
@@ -40,8 +40,7 @@ struct KernelSet {
         // over the pixels at `dst`. Texels that are all zero add nothing to a blend.
         void apply(std::uint8_t* dst, R s) const {
             if (blend != FastBlend::Off && V::isZero(s)) return;
-            const R c127 = V::set16(127);
-            if (!white) s = divide255(V::add(V::mullo(s, colour), c127));
+            if (!white) s = divide255Rounded(V::mullo(s, colour));
             if (blend == FastBlend::Off) {
                 V::store(dst, s);
                 return;
@@ -52,7 +51,7 @@ struct KernelSet {
                 return;
             }
             const R keep = V::sub(V::set16(255), V::alpha(s));
-            V::store(dst, V::add(s, divide255(V::add(V::mullo(d, keep), c127))));
+            V::store(dst, V::add(s, divide255Rounded(V::mullo(d, keep))));
         }
     };
 

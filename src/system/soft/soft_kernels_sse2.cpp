@@ -37,6 +37,7 @@ struct V128 {
     static R add(R a, R b) { return _mm_add_epi16(a, b); }
     static R sub(R a, R b) { return _mm_sub_epi16(a, b); }
     static R mullo(R a, R b) { return _mm_mullo_epi16(a, b); }
+    static R mulhi(R a, R b) { return _mm_mulhi_epu16(a, b); }
     static R bitAnd(R a, R b) { return _mm_and_si128(a, b); }
     static R bitOr(R a, R b) { return _mm_or_si128(a, b); }
     static R average(R a, R b) { return _mm_avg_epu16(a, b); }
