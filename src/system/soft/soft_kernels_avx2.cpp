@@ -55,6 +55,11 @@ struct V256 {
                                       _MM_SHUFFLE(3, 3, 3, 3));
     }
     static bool isZero(R a) { return _mm256_testz_si256(a, a) != 0; }
+    // Every pixel's alpha lane is 255.
+    static bool opaque(R a) {
+        const auto lanes = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(a, set16(255))));
+        return (lanes & 0xc0c0c0c0u) == 0xc0c0c0c0u;
+    }
 };
 
 } // namespace

@@ -62,6 +62,8 @@ struct V512 {
         return _mm512_shuffle_epi8(a, spread);
     }
     static bool isZero(R a) { return _mm512_test_epi64_mask(a, a) == 0; }
+    // Every pixel's alpha lane is 255.
+    static bool opaque(R a) { return _mm512_mask_cmpneq_epi16_mask(0x88888888u, a, set16(255)) == 0; }
 };
 
 } // namespace

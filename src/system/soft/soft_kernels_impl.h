@@ -37,10 +37,17 @@ struct KernelSet {
               white((s.colour[0] & s.colour[1] & s.colour[2] & s.colour[3]) == 255), blend(s.blend) {}
 
         // Modulates the texel lanes `s` by the colour, (texel × colour + 127) / 255, and blends them
-        // over the pixels at `dst`. Texels that are all zero add nothing to a blend.
+        // over the pixels at `dst`. Texels that are all zero add nothing to a blend; opaque ones
+        // replace what is there.
         void apply(std::uint8_t* dst, R s) const {
             if (blend != FastBlend::Off && V::isZero(s)) return;
-            if (!white) s = divide255Rounded(V::mullo(s, colour));
+            if (!white) {
+                s = divide255Rounded(V::mullo(s, colour));
+            } else if (blend == FastBlend::InvSrcAlpha && V::opaque(s)) {
+                // Opaque texels drawn as they are cover the pixels: nothing of them shows through.
+                V::store(dst, s);
+                return;
+            }
             if (blend == FastBlend::Off) {
                 V::store(dst, s);
                 return;

@@ -49,6 +49,10 @@ struct V128 {
         return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
     }
     static bool isZero(R a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) == 0xffff; }
+    // Every pixel's alpha lane is 255.
+    static bool opaque(R a) {
+        return (_mm_movemask_epi8(_mm_cmpeq_epi16(a, set16(255))) & 0xc0c0) == 0xc0c0;
+    }
 };
 
 } // namespace
