@@ -10,6 +10,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,39 +88,69 @@ struct Target {
     std::unique_ptr<Texture> texture;
 };
 
-class SoftFastPath : public ::testing::TestWithParam<Case> {};
+// Both devices in the case's state with the same texture; each test draws the same strips on both.
+class SoftFastPath : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        const Case& c = GetParam();
+        if (soft::bestSimdLevel() < c.level) GTEST_SKIP() << "this build has no such level";
+        level_.emplace(c.level);
+        ASSERT_EQ(soft::simdLevel(), c.level);
+        // Premultiplied texels: opaque, fully transparent and in-between, in patches.
+        std::vector<std::uint8_t> texels(textureWidth * textureHeight * 4);
+        for (std::size_t i = 0; i < texels.size(); i += 4) {
+            const int kind = pick(4);
+            const int a = kind == 0 ? 0 : kind == 1 ? 255 : pick(256);
+            for (int k = 0; k < 3; ++k) texels[i + k] = static_cast<std::uint8_t>(pick(256) * a / 255);
+            texels[i + 3] = static_cast<std::uint8_t>(a);
+        }
+        for (Target* t : {&fast_, &reference_}) {
+            std::memcpy(t->texture->lock().bits, texels.data(), texels.size());
+            t->texture->unlock();
+            t->device.setTexture(t->texture.get());
+            t->device.setAlphaBlend(c.blend);
+            t->device.setDestBlend(c.destBlend);
+            t->device.setLinearFilter(c.linear);
+            t->device.clear({}, 0x80402010);
+        }
+    }
+
+    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random_); }
+    int pick(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+    // A vertex colour: white, grey, tinted, transparent or any.
+    std::uint32_t colour() {
+        const std::uint32_t colours[] = {0xffffffff, 0xcccccccc, 0x80ff8040, 0x00000000, 0xff102030};
+        return pick(2) ? colours[pick(5)] : static_cast<std::uint32_t>(random_());
+    }
+
+    void draw(const VertexColourTex (&strip)[4]) {
+        for (Target* t : {&fast_, &reference_}) {
+            std::memcpy(t->buffer->lock(true), strip, sizeof strip);
+            t->buffer->unlock();
+            t->device.drawTriangleStrip(0, 2);
+        }
+    }
+
+    void expectSameAsReference() const {
+        const auto got = fast_.device.backBuffer(), want = reference_.device.backBuffer();
+        ASSERT_EQ(got.size(), want.size());
+        int worst = 0;
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const int d = std::abs(got[i] - want[i]);
+            worst = std::max(worst, d);
+            differing += d != 0;
+        }
+        EXPECT_LE(worst, tolerance) << differing << " channels differ";
+    }
+
+private:
+    std::mt19937 random_{20261213};
+    std::optional<ScopedSimdLevel> level_;
+    Target fast_{false}, reference_{true};
+};
 
 TEST_P(SoftFastPath, MatchesTheReferenceOnRandomQuads) {
-    const Case& c = GetParam();
-    if (soft::bestSimdLevel() < c.level) GTEST_SKIP() << "this build has no such level";
-    const ScopedSimdLevel level(c.level);
-    ASSERT_EQ(soft::simdLevel(), c.level);
-    std::mt19937 random(20261213);
-    const auto uniform = [&](double lo, double hi) {
-        return std::uniform_real_distribution<double>(lo, hi)(random);
-    };
-    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-
-    Target fast(false), reference(true);
-    // Premultiplied texels: opaque, fully transparent and in-between, in patches.
-    std::vector<std::uint8_t> texels(textureWidth * textureHeight * 4);
-    for (std::size_t i = 0; i < texels.size(); i += 4) {
-        const int kind = pick(4);
-        const int a = kind == 0 ? 0 : kind == 1 ? 255 : pick(256);
-        for (int k = 0; k < 3; ++k) texels[i + k] = static_cast<std::uint8_t>(pick(256) * a / 255);
-        texels[i + 3] = static_cast<std::uint8_t>(a);
-    }
-    for (Target* t : {&fast, &reference}) {
-        std::memcpy(t->texture->lock().bits, texels.data(), texels.size());
-        t->texture->unlock();
-        t->device.setTexture(t->texture.get());
-        t->device.setAlphaBlend(c.blend);
-        t->device.setDestBlend(c.destBlend);
-        t->device.setLinearFilter(c.linear);
-        t->device.clear({}, 0x80402010);
-    }
-
-    const std::uint32_t colours[] = {0xffffffff, 0xcccccccc, 0x80ff8040, 0x00000000, 0xff102030};
     for (int q = 0; q < 300; ++q) {
         // Whole, half, quarter or arbitrary pixel positions; some quads cross the target's edges.
         const double step = std::array<double, 4>{1, 0.5, 0.25, 1.0 / 256}[static_cast<std::size_t>(pick(4))];
@@ -136,32 +167,95 @@ TEST_P(SoftFastPath, MatchesTheReferenceOnRandomQuads) {
         const double u0 = (pick(textureWidth) + offset()) / textureWidth;
         const double v0 = (pick(textureHeight) + offset()) / textureHeight;
         const double du = (pick(5) == 0 ? -1 : 1) * w / scale / textureWidth, dv = -h / scale / textureHeight;
-        const std::uint32_t colour = pick(2) ? colours[pick(5)] : static_cast<std::uint32_t>(random());
+        const std::uint32_t c = colour();
         const double cx = x + w / 2, cy = y + h / 2, cs = std::cos(angle), sn = std::sin(angle);
         const auto corner = [&](double px, double py, double u, double v) {
             const double rx = cx + (px - cx) * cs - (py - cy) * sn, ry = cy + (px - cx) * sn + (py - cy) * cs;
-            return VertexColourTex{static_cast<float>(rx), static_cast<float>(ry), 0, colour,
+            return VertexColourTex{static_cast<float>(rx), static_cast<float>(ry), 0, c,
                                    static_cast<float>(u),  static_cast<float>(v)};
         };
-        const VertexColourTex v[4] = {corner(x, y + h, u0, v0 + dv), corner(x + w, y + h, u0 + du, v0 + dv),
-                                      corner(x, y, u0, v0), corner(x + w, y, u0 + du, v0)};
-        for (Target* t : {&fast, &reference}) {
-            std::memcpy(t->buffer->lock(true), v, sizeof v);
-            t->buffer->unlock();
-            t->device.drawTriangleStrip(0, 2);
-        }
+        draw({corner(x, y + h, u0, v0 + dv), corner(x + w, y + h, u0 + du, v0 + dv), corner(x, y, u0, v0),
+              corner(x + w, y, u0 + du, v0)});
     }
+    expectSameAsReference();
+}
 
-    const auto got = fast.device.backBuffer(), want = reference.device.backBuffer();
-    ASSERT_EQ(got.size(), want.size());
-    int worst = 0;
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        const int d = std::abs(got[i] - want[i]);
-        worst = std::max(worst, d);
-        differing += d != 0;
+// Strips on the sub-pixel grid whose two triangles share one texture mapping, exact in float, so the
+// device may draw a row of both as one span: parallelograms turned by 90° or 180°, with whole-pixel
+// corners along a (3, 4) slope (diagonals through pixel centres) or turned any way, mirrored or not;
+// some with the fourth corner moved off the parallelogram (concave or crossed quads of the same
+// mapping), some with the fourth corner's texture coordinates off the mapping.
+TEST_P(SoftFastPath, MatchesTheReferenceOnQuadsOfOneMapping) {
+    const auto grid = [&](double lo, double hi, double step) {
+        return std::round(uniform(lo, hi) / step) * step;
+    };
+    const auto sign = [&] { return pick(2) ? 1.0 : -1.0; };
+    // Texture coordinate change per pixel, binary fractions: u and v are exact at every corner.
+    const double gradients[] = {0, 1.0 / 64, -1.0 / 64, 3.0 / 128, -1.0 / 32, 5.0 / 256};
+    const auto gradient = [&] { return gradients[pick(6)]; };
+    for (int q = 0; q < 300; ++q) {
+        const double step = std::array<double, 3>{1, 0.5, 1.0 / 256}[static_cast<std::size_t>(pick(3))];
+        const double ox = grid(-20, width, step), oy = grid(-20, height, step);
+        double e1x = 0, e1y = 0, e2x = 0, e2y = 0;
+        switch (pick(4)) {
+        case 0: // turned by 90°
+            e1y = sign() * (1 + pick(40));
+            e2x = sign() * (1 + pick(40));
+            break;
+        case 1: // turned by 180°
+            e1x = -(1 + pick(40));
+            e2y = -(1 + pick(40));
+            break;
+        case 2: { // along (3, 4)
+            const double k = sign() * (1 + pick(8)), j = sign() * (1 + pick(8));
+            e1x = 3 * k;
+            e1y = 4 * k;
+            e2x = -4 * j;
+            e2y = 3 * j;
+            break;
+        }
+        default:
+            for (double* e : {&e1x, &e1y, &e2x, &e2y}) *e = grid(-40, 40, 1.0 / 256);
+        }
+        double px[4] = {ox, ox + e1x, ox + e2x, ox + e1x + e2x},
+               py[4] = {oy, oy + e1y, oy + e2y, oy + e1y + e2y};
+        switch (pick(5)) {
+        case 0: // anywhere near
+            px[3] = ox + grid(-40, 40, 1.0 / 256);
+            py[3] = oy + grid(-40, 40, 1.0 / 256);
+            break;
+        case 1: // bent inwards at a shared corner: some rows meet both triangles apart
+        case 2: {
+            const int bend = pick(2) + 1, other = 3 - bend;
+            px[3] = 3 * px[bend] - px[0] - px[other];
+            py[3] = 3 * py[bend] - py[0] - py[other];
+            break;
+        }
+        default: // a parallelogram
+            break;
+        }
+        if (pick(2))
+            for (double& x : px) x = 2 * ox - x; // mirrored, so that each triangle gets either side
+
+        const double u0 = (pick(textureWidth) + 0.5 * pick(2)) / textureWidth, gux = gradient(),
+                     guy = gradient();
+        const double v0 = (pick(textureHeight) + 0.5 * pick(2)) / textureHeight, gvx = gradient(),
+                     gvy = gradient();
+        const std::uint32_t c = colour();
+        VertexColourTex strip[4];
+        for (int i = 0; i < 4; ++i) {
+            const double dx = px[i] - ox, dy = py[i] - oy;
+            strip[i] = {static_cast<float>(px[i]),
+                        static_cast<float>(py[i]),
+                        0,
+                        c,
+                        static_cast<float>(u0 + dx * gux + dy * guy),
+                        static_cast<float>(v0 + dx * gvx + dy * gvy)};
+        }
+        if (pick(4) == 0) strip[3].u += 0.3f / textureWidth;
+        draw(strip);
     }
-    EXPECT_LE(worst, tolerance) << differing << " channels differ";
+    expectSameAsReference();
 }
 
 INSTANTIATE_TEST_SUITE_P(Soft, SoftFastPath, ::testing::ValuesIn(cases()),

@@ -83,6 +83,8 @@ struct Edge {
     double a = 0, b = 0, px = 0, py = 0; // value(x, y) = a (x − px) + b (y − py)
     double orientation = 1;              // makes the value positive inside
     double atOpposite = 0;               // raw value at the vertex opposite the edge
+    double inverse = 0;                  // 1 / atOpposite
+    double slope = 0;                    // −b / a: where the line crosses row y is px + slope (y − py)
     bool ownsBoundary = false;           // top or left edge: points on it are inside
 
     double value(double x, double y) const { return a * (x - px) + b * (y - py); }
@@ -109,6 +111,8 @@ bool makeEdge(const soft::PixelPoint& p0, const soft::PixelPoint& q0, const soft
     e.atOpposite = e.value(opposite.x, opposite.y);
     if (!(e.atOpposite != 0) || !std::isfinite(e.atOpposite)) return false;
     e.orientation = e.atOpposite > 0 ? 1 : -1;
+    e.inverse = 1 / e.atOpposite;
+    e.slope = e.a != 0 ? -e.b / e.a : 0;
     // The inward normal is orientation × (a, b); y grows downward.
     const double nx = e.orientation * e.a, ny = e.orientation * e.b;
     e.ownsBoundary = nx > 0 || (nx == 0 && ny > 0);
@@ -151,6 +155,106 @@ struct SoftwareDevice::ScreenVertex {
     soft::PixelPoint p;
     double colour[4] = {};
     double u = 0, v = 0;
+};
+
+namespace {
+
+// Column x (a whole number) clamped to lo..hi; one that is not a number becomes lo.
+int clampColumn(double x, int lo, int hi) {
+    return x >= hi ? hi : x > lo ? static_cast<int>(x) : lo;
+}
+
+} // namespace
+
+// A triangle set up for scan conversion: its edges opposite a, b and c, and the pixels x0..x1 by
+// y0..y1 of its bounding box that lie in the back buffer.
+struct SoftwareDevice::Triangle {
+    const ScreenVertex *a = nullptr, *b = nullptr, *c = nullptr;
+    Edge ea, eb, ec;
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+    double du = 0, dv = 0; // change of u and v from one pixel to the next along a row
+
+    // False when it covers no pixel of a width × height target: a vertex is not valid, the triangle
+    // is degenerate or its box misses the target.
+    bool setUp(const ScreenVertex& va, const ScreenVertex& vb, const ScreenVertex& vc, int width,
+               int height) {
+        a = &va;
+        b = &vb;
+        c = &vc;
+        if (!va.p.valid || !vb.p.valid || !vc.p.valid) return false;
+        if (!makeEdge(vb.p, vc.p, va.p, ea) || !makeEdge(vc.p, va.p, vb.p, eb) ||
+            !makeEdge(va.p, vb.p, vc.p, ec))
+            return false;
+        // Covered pixels lie in the bounding box; clamping it to the target bounds the work.
+        const double minX = std::max(0.0, std::ceil(std::min({va.p.x, vb.p.x, vc.p.x})));
+        const double maxX = std::min(width - 1.0, std::floor(std::max({va.p.x, vb.p.x, vc.p.x})));
+        const double minY = std::max(0.0, std::ceil(std::min({va.p.y, vb.p.y, vc.p.y})));
+        const double maxY = std::min(height - 1.0, std::floor(std::max({va.p.y, vb.p.y, vc.p.y})));
+        if (!(minX <= maxX && minY <= maxY)) return false;
+        x0 = static_cast<int>(minX);
+        x1 = static_cast<int>(maxX);
+        y0 = static_cast<int>(minY);
+        y1 = static_cast<int>(maxY);
+        const double dlb = eb.a / eb.atOpposite, dlc = ec.a / ec.atOpposite;
+        du = dlb * (vb.u - va.u) + dlc * (vc.u - va.u);
+        dv = dlb * (vb.v - va.v) + dlc * (vc.v - va.v);
+        return true;
+    }
+
+    // The covered pixels of row y, first..last: exactly those the edge tests pass, none when false.
+    // Along a row an edge's value is monotonic in x (rounding included), so each edge passes the
+    // pixels on one side of a column and the row's pixels form one run. Where the edge crosses the
+    // row is only a guess, settled by the exact tests, usually two of them.
+    bool run(int y, int& first, int& last) const {
+        int lo = x0, hi = x1;
+        for (const Edge* e : {&ea, &eb, &ec}) {
+            const auto in = [&](int x) { return e->inside(e->value(x, y)); };
+            if (e->a == 0) { // horizontal: the whole row is on one side
+                if (!in(lo)) return false;
+                continue;
+            }
+            const double crossing = e->px + e->slope * (y - e->py);
+            if (e->orientation * e->a > 0) { // passes from a column rightwards
+                int x = clampColumn(std::ceil(crossing), lo, hi);
+                if (in(x)) {
+                    while (x > lo && in(x - 1)) --x;
+                } else {
+                    do ++x;
+                    while (x <= hi && !in(x));
+                }
+                lo = x;
+            } else {
+                int x = clampColumn(std::floor(crossing), lo, hi);
+                if (in(x)) {
+                    while (x < hi && in(x + 1)) ++x;
+                } else {
+                    do --x;
+                    while (x >= lo && !in(x));
+                }
+                hi = x;
+            }
+            if (lo > hi) return false;
+        }
+        first = lo;
+        last = hi;
+        return true;
+    }
+
+    // Texture coordinates at (x, y) interpolated as the reference does, with its divisions turned
+    // into multiplications: the same within float rounding.
+    void texCoords(int x, int y, double& u, double& v) const {
+        const double lb = eb.value(x, y) * eb.inverse, lc = ec.value(x, y) * ec.inverse;
+        u = a->u + lb * (b->u - a->u) + lc * (c->u - a->u);
+        v = a->v + lb * (b->v - a->v) + lc * (c->v - a->v);
+    }
+};
+
+// What the fast paths need to shade a span.
+struct SoftwareDevice::SpanShading {
+    std::uint8_t colour[4] = {};
+    soft::FastTexture texture;
+    soft::FastBlend blend = soft::FastBlend::Off;
+    bool linear = false;
 };
 
 SoftwareDevice::SoftwareDevice(ClientSize clientSize, PresentHook presentHook)
@@ -275,7 +379,7 @@ void SoftwareDevice::drawTriangleStrip(int startVertex, int primitives) {
     };
     if (!referenceOnly_ && primitives == 2) {
         const ScreenVertex corners[4] = {load(0), load(1), load(2), load(3)};
-        if (drawQuadFast(corners)) return;
+        if (drawQuadFast(corners) || drawAffineQuadFast(corners)) return;
     }
     // A strip's triangle i is made of vertices i, i + 1 and i + 2.
     ScreenVertex window[3] = {load(0), load(1), {}};
@@ -328,95 +432,129 @@ bool SoftwareDevice::drawQuadFast(const ScreenVertex v[4]) {
                               linearFilter_, fastBlend());
 }
 
-void SoftwareDevice::drawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    if (!a.p.valid || !b.p.valid || !c.p.valid) return;
-    Edge ea, eb, ec; // opposite a, b and c
-    if (!makeEdge(b.p, c.p, a.p, ea) || !makeEdge(c.p, a.p, b.p, eb) || !makeEdge(a.p, b.p, c.p, ec)) return;
+// In 1/256-texel steps: how far apart the two triangles' texture mappings of a quad may lie for one
+// to draw the other's pixels (see drawAffineQuadFast).
+constexpr double mappingAgreement = 1e-7;
 
-    // Covered pixels lie in the bounding box; clamping it to the target bounds the work.
-    const double minX = std::max(0.0, std::ceil(std::min({a.p.x, b.p.x, c.p.x})));
-    const double maxX = std::min(width_ - 1.0, std::floor(std::max({a.p.x, b.p.x, c.p.x})));
-    const double minY = std::max(0.0, std::ceil(std::min({a.p.y, b.p.y, c.p.y})));
-    const double maxY = std::min(height_ - 1.0, std::floor(std::max({a.p.y, b.p.y, c.p.y})));
-    if (!(minX <= maxX && minY <= maxY)) return;
+bool SoftwareDevice::drawAffineQuadFast(const ScreenVertex v[4]) {
+    Triangle first, second;
+    if (!first.setUp(v[0], v[1], v[2], width_, height_) || !second.setUp(v[1], v[2], v[3], width_, height_) ||
+        !spansApply(first) || !spansApply(second))
+        return false;
+    // A rotated or scaled sprite's fourth corner continues the first three in both position and
+    // texture coordinates, so both triangles map the screen to the texture with one affine function
+    // and a row's runs of both can step as one span with the first triangle's coordinates. The fast
+    // path leaves to the reference every sample within 1e-5 step of a 1/256-texel step boundary; a
+    // second-triangle sample taken from the first's mapping lies less than mappingAgreement step
+    // from its own, far inside that margin, so it falls in the same step as the reference's. The
+    // mappings differ by an affine function, largest at a corner of the drawn box, so the corners
+    // tell. Coverage stays each triangle's own: runs merge only when they touch, so every pixel is
+    // drawn once per triangle covering it, in strip order.
+    const int left = std::min(first.x0, second.x0), right = std::max(first.x1, second.x1);
+    const int top = std::min(first.y0, second.y0), bottom = std::max(first.y1, second.y1);
+    const SoftTexture& texture = *bindings_->texture;
+    const double uSteps = texture.width() * 256.0, vSteps = texture.height() * 256.0;
+    for (const int x : {left, right})
+        for (const int y : {top, bottom}) {
+            double u1 = 0, v1 = 0, u2 = 0, v2 = 0;
+            first.texCoords(x, y, u1, v1);
+            second.texCoords(x, y, u2, v2);
+            if (!(std::fabs(u1 - u2) * uSteps < mappingAgreement &&
+                  std::fabs(v1 - v2) * vSteps < mappingAgreement))
+                return false;
+        }
 
-    const auto covered = [&](int x, int y) {
-        return ea.inside(ea.value(x, y)) && eb.inside(eb.value(x, y)) && ec.inside(ec.value(x, y));
-    };
-    const auto drawPixel = [&](int x, int y) {
-        const double va = ea.value(x, y), vb = eb.value(x, y), vc = ec.value(x, y);
-        if (!ea.inside(va) || !eb.inside(vb) || !ec.inside(vc)) return;
-        const double lb = vb / eb.atOpposite, lc = vc / ec.atOpposite;
-        const auto lerp = [&](double at, double bt, double ct) {
-            return at + lb * (bt - at) + lc * (ct - at);
-        };
-        const double z = lerp(a.p.z, b.p.z, c.p.z);
-        if (!(z >= 0 && z <= 1)) return;
-        int colour[4];
-        for (int k = 0; k < 4; ++k)
-            colour[k] = std::clamp(
-                static_cast<int>(std::floor(lerp(a.colour[k], b.colour[k], c.colour[k]) + 0.5)), 0, 255);
-        std::uint8_t* dst = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
-        shadeAndBlend(dst, colour, lerp(a.u, b.u, c.u), lerp(a.v, b.v, c.v));
-    };
-    const int x0 = static_cast<int>(minX), x1 = static_cast<int>(maxX);
-    const int y0 = static_cast<int>(minY), y1 = static_cast<int>(maxY);
+    const SpanShading shading = spanShading(v[0]);
+    for (int y = top; y <= bottom; ++y) {
+        int f1 = 0, l1 = -1, f2 = 0, l2 = -1;
+        const bool has1 = y >= first.y0 && y <= first.y1 && first.run(y, f1, l1);
+        const bool has2 = y >= second.y0 && y <= second.y1 && second.run(y, f2, l2);
+        if (has1 && has2 && l1 + 1 == f2) {
+            drawRun(shading, first, y, f1, l2, first, f2, second);
+        } else if (has1 && has2 && l2 + 1 == f1) {
+            drawRun(shading, first, y, f2, l1, second, f1, first);
+        } else {
+            if (has1) drawRun(shading, first, y, f1, l1, first, f1, first);
+            if (has2) drawRun(shading, second, y, f2, l2, second, f2, second);
+        }
+    }
+    return true;
+}
 
-    const SoftTexture* texture = bindings_->texture;
+bool SoftwareDevice::spansApply(const Triangle& t) const {
+    const ScreenVertex &a = *t.a, &b = *t.b, &c = *t.c;
     bool flat = a.p.z == b.p.z && a.p.z == c.p.z && a.p.z >= 0 && a.p.z <= 1;
     for (int k = 0; k < 4; ++k) flat = flat && a.colour[k] == b.colour[k] && a.colour[k] == c.colour[k];
-    if (referenceOnly_ || !texture || !flat) {
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) drawPixel(x, y);
+    return flat && bindings_->texture;
+}
+
+SoftwareDevice::SpanShading SoftwareDevice::spanShading(const ScreenVertex& v) const {
+    const SoftTexture* texture = bindings_->texture;
+    SpanShading out;
+    for (int k = 0; k < 4; ++k) out.colour[k] = static_cast<std::uint8_t>(v.colour[k]);
+    out.texture = {texture->texel(0, 0), texture->width(), texture->height()};
+    out.blend = fastBlend();
+    out.linear = linearFilter_;
+    return out;
+}
+
+void SoftwareDevice::drawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    Triangle t;
+    if (!t.setUp(a, b, c, width_, height_)) return;
+    if (referenceOnly_ || !spansApply(t)) {
+        for (int y = t.y0; y <= t.y1; ++y)
+            for (int x = t.x0; x <= t.x1; ++x) drawPixel(t, x, y);
         return;
     }
-
-    // Fast path: each row's covered pixels form one run, found from the edge equations and settled
-    // by the exact edge tests; texture coordinates then step along the run.
-    const std::uint8_t colour[4] = {
-        static_cast<std::uint8_t>(a.colour[0]), static_cast<std::uint8_t>(a.colour[1]),
-        static_cast<std::uint8_t>(a.colour[2]), static_cast<std::uint8_t>(a.colour[3])};
-    const soft::FastTexture fastTexture{texture->texel(0, 0), texture->width(), texture->height()};
-    const soft::FastBlend blend = fastBlend();
-    const double half = linearFilter_ ? 0.5 : 0.0;
-    const double dlb = eb.a / eb.atOpposite, dlc = ec.a / ec.atOpposite;
-    const double ds = (dlb * (b.u - a.u) + dlc * (c.u - a.u)) * texture->width();
-    const double dt = (dlb * (b.v - a.v) + dlc * (c.v - a.v)) * texture->height();
-    for (int y = y0; y <= y1; ++y) {
-        double lo = x0, hi = x1;
-        for (const Edge* e : {&ea, &eb, &ec}) {
-            const double k = e->orientation * e->a, root = e->px - e->b * (y - e->py) / e->a;
-            if (k > 0) lo = std::max(lo, root);
-            if (k < 0) hi = std::min(hi, root);
-        }
-        int first = static_cast<int>(std::clamp(std::ceil(lo) - 1, minX, maxX + 1));
-        int last = static_cast<int>(std::clamp(std::floor(hi) + 1, minX - 1, maxX));
-        while (first <= last && !covered(first, y)) ++first;
-        while (last >= first && !covered(last, y)) --last;
-        if (first > last) continue;
-        while (first > x0 && covered(first - 1, y)) --first;
-        while (last < x1 && covered(last + 1, y)) ++last;
-        // The next row's pixels lie about below these: fetch them while this row draws.
-        if (y < y1) {
-            const std::uint8_t* below =
-                pixels_.data() + (static_cast<std::size_t>(y + 1) * width_ + first) * 4;
-            for (int at = 0; at <= (last - first) * 4; at += 64) __builtin_prefetch(below + at, 1);
-        }
-        for (int x = first; x <= last;) {
-            const double lb = eb.value(x, y) / eb.atOpposite, lc = ec.value(x, y) / ec.atOpposite;
-            const double u = a.u + lb * (b.u - a.u) + lc * (c.u - a.u);
-            const double v = a.v + lb * (b.v - a.v) + lc * (c.v - a.v);
-            soft::FastSpan span;
-            span.dst = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
-            span.count = last - x + 1;
-            span.s = u * texture->width() - half;
-            span.t = v * texture->height() - half;
-            span.ds = ds;
-            span.dt = dt;
-            x += soft::drawSpanFast(fastTexture, colour, linearFilter_, blend, span);
-            if (x <= last) drawPixel(x++, y); // a sample the reference must draw
-        }
+    // Fast path: each row's covered pixels form one run; texture coordinates step along it.
+    const SpanShading shading = spanShading(a);
+    for (int y = t.y0; y <= t.y1; ++y) {
+        int first = 0, last = -1;
+        if (t.run(y, first, last)) drawRun(shading, t, y, first, last, t, first, t);
     }
+}
+
+void SoftwareDevice::drawRun(const SpanShading& shading, const Triangle& stepped, int y, int first, int last,
+                             const Triangle& before, int split, const Triangle& after) {
+    // The next row's pixels lie about below these: fetch them while this row draws.
+    if (y + 1 < height_) {
+        const std::uint8_t* below = pixels_.data() + (static_cast<std::size_t>(y + 1) * width_ + first) * 4;
+        for (int at = 0; at <= (last - first) * 4; at += 64) __builtin_prefetch(below + at, 1);
+    }
+    const double half = shading.linear ? 0.5 : 0.0;
+    const int width = shading.texture.width, height = shading.texture.height;
+    for (int x = first; x <= last;) {
+        double u = 0, v = 0;
+        stepped.texCoords(x, y, u, v);
+        soft::FastSpan span;
+        span.dst = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
+        span.count = last - x + 1;
+        span.s = u * width - half;
+        span.t = v * height - half;
+        span.ds = stepped.du * width;
+        span.dt = stepped.dv * height;
+        x += soft::drawSpanFast(shading.texture, shading.colour, shading.linear, shading.blend, span);
+        if (x > last) break;
+        drawPixel(x < split ? before : after, x, y); // a sample the reference must draw
+        ++x;
+    }
+}
+
+void SoftwareDevice::drawPixel(const Triangle& t, int x, int y) {
+    const Edge &ea = t.ea, &eb = t.eb, &ec = t.ec;
+    const ScreenVertex &a = *t.a, &b = *t.b, &c = *t.c;
+    const double va = ea.value(x, y), vb = eb.value(x, y), vc = ec.value(x, y);
+    if (!ea.inside(va) || !eb.inside(vb) || !ec.inside(vc)) return;
+    const double lb = vb / eb.atOpposite, lc = vc / ec.atOpposite;
+    const auto lerp = [&](double at, double bt, double ct) { return at + lb * (bt - at) + lc * (ct - at); };
+    const double z = lerp(a.p.z, b.p.z, c.p.z);
+    if (!(z >= 0 && z <= 1)) return;
+    int colour[4];
+    for (int k = 0; k < 4; ++k)
+        colour[k] = std::clamp(
+            static_cast<int>(std::floor(lerp(a.colour[k], b.colour[k], c.colour[k]) + 0.5)), 0, 255);
+    std::uint8_t* dst = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
+    shadeAndBlend(dst, colour, lerp(a.u, b.u, c.u), lerp(a.v, b.v, c.v));
 }
 
 void SoftwareDevice::shadeAndBlend(std::uint8_t* dst, const int colour[4], double u, double v) const {

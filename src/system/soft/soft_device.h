@@ -137,14 +137,28 @@ public:
 
 private:
     struct ScreenVertex;
+    struct Triangle;
+    struct SpanShading;
 
     bool canDraw() const { return created_ && state_ == DeviceState::Ok; }
     void resizeBackBuffer();
     void resetState();
     // The strip's four vertices as one unrotated textured quad; false when they are not one.
     bool drawQuadFast(const ScreenVertex v[4]);
+    // The strip's two triangles as one quad of one texture mapping, a row of both at a time; false,
+    // having drawn nothing, when they are not one or the fast paths do not apply.
+    bool drawAffineQuadFast(const ScreenVertex v[4]);
+    // Whether the fast paths may draw the triangle: a texture, and one colour and depth inside 0..1.
+    bool spansApply(const Triangle& t) const;
     soft::FastBlend fastBlend() const;
+    SpanShading spanShading(const ScreenVertex& v) const;
     void drawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+    // Pixels first..last of row y with `stepped`'s texture coordinates. A sample the fast path declines
+    // is drawn by the reference path of the triangle covering it: `before` left of column `split`,
+    // `after` from it on.
+    void drawRun(const SpanShading& shading, const Triangle& stepped, int y, int first, int last,
+                 const Triangle& before, int split, const Triangle& after);
+    void drawPixel(const Triangle& t, int x, int y);
     void shadeAndBlend(std::uint8_t* dst, const int colour[4], double u, double v) const;
 
     ClientSize clientSize_;
