@@ -159,6 +159,10 @@ struct SoftwareDevice::ScreenVertex {
 
 namespace {
 
+// Bounds within which edge tests are exact (Triangle::run): positions and target sizes in pixels,
+// and how far a guessed crossing must lie from a column for the tests to be skipped.
+constexpr double exactLimit = 8192, crossingMargin = 1e-6;
+
 // Column x (a whole number) clamped to lo..hi; one that is not a number becomes lo.
 int clampColumn(double x, int lo, int hi) {
     return x >= hi ? hi : x > lo ? static_cast<int>(x) : lo;
@@ -173,6 +177,7 @@ struct SoftwareDevice::Triangle {
     Edge ea, eb, ec;
     int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
     double du = 0, dv = 0; // change of u and v from one pixel to the next along a row
+    bool exactEdges = false; // see run()
 
     // False when it covers no pixel of a width × height target: a vertex is not valid, the triangle
     // is degenerate or its box misses the target.
@@ -195,6 +200,10 @@ struct SoftwareDevice::Triangle {
         x1 = static_cast<int>(maxX);
         y0 = static_cast<int>(minY);
         y1 = static_cast<int>(maxY);
+        exactEdges = width <= exactLimit && height <= exactLimit;
+        for (const soft::PixelPoint* p : {&va.p, &vb.p, &vc.p})
+            for (const double t : {p->x, p->y})
+                exactEdges = exactEdges && std::fabs(t) <= exactLimit && t * 256 == std::floor(t * 256);
         const double dlb = eb.a / eb.atOpposite, dlc = ec.a / ec.atOpposite;
         du = dlb * (vb.u - va.u) + dlc * (vc.u - va.u);
         dv = dlb * (vb.v - va.v) + dlc * (vc.v - va.v);
@@ -205,6 +214,13 @@ struct SoftwareDevice::Triangle {
     // Along a row an edge's value is monotonic in x (rounding included), so each edge passes the
     // pixels on one side of a column and the row's pixels form one run. Where the edge crosses the
     // row is only a guess, settled by the exact tests, usually two of them.
+    //
+    // With exactEdges the tests need not run where the guess lies clear of a column. Positions on
+    // the 1/256-pixel grid within ±exactLimit make every edge value a (x − px) + b (y − py) exact
+    // in doubles (each product needs at most 44 bits), so a test passes exactly on the side of the
+    // true crossing it should. The guess px + slope (y − py), when within ±exactLimit, lies within
+    // 1e-10 of that crossing; one farther than crossingMargin from a column therefore has the
+    // boundary at the next column inwards, as the tests would find.
     bool run(int y, int& first, int& last) const {
         int lo = x0, hi = x1;
         for (const Edge* e : {&ea, &eb, &ec}) {
@@ -214,6 +230,16 @@ struct SoftwareDevice::Triangle {
                 continue;
             }
             const double crossing = e->px + e->slope * (y - e->py);
+            const double column = std::floor(crossing); // inlined, unlike std::round
+            if (exactEdges && std::fabs(crossing) <= exactLimit && crossing - column > crossingMargin &&
+                crossing - column < 1 - crossingMargin) {
+                if (e->orientation * e->a > 0)
+                    lo = std::max(lo, static_cast<int>(column) + 1);
+                else
+                    hi = std::min(hi, static_cast<int>(column));
+                if (lo > hi) return false;
+                continue;
+            }
             if (e->orientation * e->a > 0) { // passes from a column rightwards
                 int x = clampColumn(std::ceil(crossing), lo, hi);
                 if (in(x)) {
