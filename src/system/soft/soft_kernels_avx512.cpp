@@ -28,11 +28,9 @@ struct V512 {
         return _mm512_cvtepu8_epi16(_mm256_loadu_si256(static_cast<const __m256i*>(bytes)));
     }
     static void store(void* bytes, R x) {
-        // Packing works within each 128-bit lane, as SSE2's does, so values saturate alike; the even
-        // quadwords hold the lanes' bytes.
-        const __m512i packed =
-            _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 0, 0, 0, 0), _mm512_packus_epi16(x, x));
-        _mm256_storeu_si256(static_cast<__m256i*>(bytes), _mm512_castsi512_si256(packed));
+        // Lanes hold 0..510 (a saturating blend may exceed 255), where unsigned saturation gives
+        // what the other levels' signed packing gives.
+        _mm256_storeu_si256(static_cast<__m256i*>(bytes), _mm512_cvtusepi16_epi8(x));
     }
     static R gather(const std::uint8_t* base, const std::uint32_t* xs, const std::uint32_t* ys,
                     bool perPixel) {
