@@ -96,7 +96,18 @@ protected:
         if (soft::bestSimdLevel() < c.level) GTEST_SKIP() << "this build has no such level";
         level_.emplace(c.level);
         ASSERT_EQ(soft::simdLevel(), c.level);
-        // Premultiplied texels: opaque, fully transparent and in-between, in patches.
+        fillTexture();
+        for (Target* t : {&fast_, &reference_}) {
+            t->device.setTexture(t->texture.get());
+            t->device.setAlphaBlend(c.blend);
+            t->device.setDestBlend(c.destBlend);
+            t->device.setLinearFilter(c.linear);
+            t->device.clear({}, 0x80402010);
+        }
+    }
+
+    // Premultiplied texels: opaque, fully transparent and in-between, in patches.
+    void fillTexture() {
         std::vector<std::uint8_t> texels(textureWidth * textureHeight * 4);
         for (std::size_t i = 0; i < texels.size(); i += 4) {
             const int kind = pick(4);
@@ -107,11 +118,6 @@ protected:
         for (Target* t : {&fast_, &reference_}) {
             std::memcpy(t->texture->lock().bits, texels.data(), texels.size());
             t->texture->unlock();
-            t->device.setTexture(t->texture.get());
-            t->device.setAlphaBlend(c.blend);
-            t->device.setDestBlend(c.destBlend);
-            t->device.setLinearFilter(c.linear);
-            t->device.clear({}, 0x80402010);
         }
     }
 
@@ -255,6 +261,28 @@ TEST_P(SoftFastPath, MatchesTheReferenceOnQuadsOfOneMapping) {
         if (pick(4) == 0) strip[3].u += 0.3f / textureWidth;
         draw(strip);
     }
+    expectSameAsReference();
+}
+
+// The fast paths may keep texels in another form; new texels written through a lock must show in
+// the next draw all the same.
+TEST_P(SoftFastPath, DrawsTexelsWrittenAfterAnEarlierDraw) {
+    const auto turned = [&](double angle) {
+        const double cx = width / 2.0, cy = height / 2.0, cs = std::cos(angle), sn = std::sin(angle);
+        const auto corner = [&](double dx, double dy, float u, float v) {
+            return VertexColourTex{static_cast<float>(cx + dx * cs - dy * sn),
+                                   static_cast<float>(cy + dx * sn + dy * cs),
+                                   0,
+                                   0xffffffff,
+                                   u,
+                                   v};
+        };
+        draw({corner(-40, 30, 0, 0), corner(40, 30, 1.5f, 0), corner(-40, -30, 0, 1.5f),
+              corner(40, -30, 1.5f, 1.5f)});
+    };
+    turned(0.3);
+    fillTexture();
+    turned(1.1);
     expectSameAsReference();
 }
 

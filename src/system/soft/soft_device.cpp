@@ -34,18 +34,38 @@ public:
     }
     int width() const override { return width_; }
     int height() const override { return height_; }
-    LockedRect lock() override { return {texels_.data(), width_ * 4}; }
-    void unlock() override {}
+    // Locking may change the texels, so the row pairs made from them are made again when next used.
+    LockedRect lock() override {
+        rowPairsFresh_ = false;
+        return {texels_.data(), width_ * 4};
+    }
+    void unlock() override { rowPairsFresh_ = false; }
 
     const std::uint8_t* texel(int x, int memoryRow) const {
         return texels_.data() + (static_cast<std::size_t>(memoryRow) * width_ + x) * 4;
     }
     const Bindings* owner() const { return bindings_.get(); }
 
+    // The texels for the fast paths; with `rowPairs`, their row pairs too where the texture is small
+    // enough for them (FastTexture says what they are).
+    soft::FastTexture fast(bool rowPairs) const {
+        soft::FastTexture out{texels_.data(), width_, height_};
+        if (rowPairs && static_cast<long long>(width_) * height_ <= soft::rowPairsLimit) {
+            if (!rowPairsFresh_) {
+                soft::buildRowPairs(out, rowPairs_);
+                rowPairsFresh_ = true;
+            }
+            out.rowPairs = rowPairs_.data();
+        }
+        return out;
+    }
+
 private:
     int width_, height_;
     std::vector<std::uint8_t> texels_;
     std::shared_ptr<Bindings> bindings_;
+    mutable std::vector<std::uint8_t> rowPairs_;
+    mutable bool rowPairsFresh_ = false;
 };
 
 class SoftVertexBuffer : public VertexBuffer {
@@ -518,7 +538,7 @@ SoftwareDevice::SpanShading SoftwareDevice::spanShading(const ScreenVertex& v) c
     const SoftTexture* texture = bindings_->texture;
     SpanShading out;
     for (int k = 0; k < 4; ++k) out.colour[k] = static_cast<std::uint8_t>(v.colour[k]);
-    out.texture = {texture->texel(0, 0), texture->width(), texture->height()};
+    out.texture = texture->fast(linearFilter_ && soft::spansUseRowPairs());
     out.blend = fastBlend();
     out.linear = linearFilter_;
     return out;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -140,6 +141,25 @@ void setSimdLevel(SimdLevel level) {
     chosenLevel().store(std::min(level, bestSimdLevel()), std::memory_order_relaxed);
 }
 
+bool spansUseRowPairs() {
+    return simdLevel() == SimdLevel::Avx512;
+}
+
+void buildRowPairs(const FastTexture& texture, std::vector<std::uint8_t>& out) {
+    const auto w = static_cast<std::size_t>(texture.width), h = static_cast<std::size_t>(texture.height);
+    out.resize((w + 1) * h * 8);
+    for (std::size_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = texture.texels + y * w * 4;
+        const std::uint8_t* below = texture.texels + (y + 1 == h ? 0 : y + 1) * w * 4;
+        std::uint8_t* pairs = out.data() + y * (w + 1) * 8;
+        for (std::size_t x = 0; x <= w; ++x) {
+            const std::size_t from = x == w ? 0 : x * 4; // the extra entry repeats the first
+            std::memcpy(pairs + x * 8, row + from, 4);
+            std::memcpy(pairs + x * 8 + 4, below + from, 4);
+        }
+    }
+}
+
 bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const FastQuad& quad, bool linear,
                   FastBlend blend) {
     const Kernels* k = kernels();
@@ -206,7 +226,7 @@ int drawSpanFast(const FastTexture& texture, const std::uint8_t colour[4], bool 
     std::uint32_t x0[batch], x1[batch], y0[batch], y1[batch];
     std::uint64_t wu[batch], wv[batch];
     const Taps taps{x0, x1, y0, y1, wu, wv, true};
-    int done = k->span(span.dst, texture.texels, s.state(), t.state(), pitch, span.count, linear, shading);
+    int done = k->span(span.dst, texture, s.state(), t.state(), span.count, linear, shading);
     while (done < span.count) {
         const int want = std::min(batch, span.count - done);
         int n = 0;

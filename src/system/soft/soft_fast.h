@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace bramble::sys::soft {
 
@@ -48,7 +49,21 @@ struct FastTarget {
 struct FastTexture {
     const std::uint8_t* texels = nullptr; // B, G, R, A, memory row 0 first
     int width = 0, height = 0;
+    // Optional: the texels again as row pairs for bilinear spans, (width + 1) × height entries of
+    // 8 bytes: entry (x, y) holds texel (x, y) then texel (x, y + 1), both wrapped, so that 16 bytes
+    // from entry (x, y) are the four texels a sample there weighs (see buildRowPairs).
+    const std::uint8_t* rowPairs = nullptr;
 };
+
+// Textures up to this many texels get row pairs when spans would use them.
+constexpr long long rowPairsLimit = 1024 * 1024;
+
+// Whether the span kernels in use read row pairs: only those of AVX-512 do, so no other level pays
+// for them.
+bool spansUseRowPairs();
+
+// Fills `out` with the row pairs of `texture` (whose rowPairs is ignored).
+void buildRowPairs(const FastTexture& texture, std::vector<std::uint8_t>& out);
 
 // An unrotated rectangle in back-buffer pixels whose texture coordinate u depends on x only and v
 // on y only, with one colour and a depth inside 0..1: what two strip triangles of a sprite make.

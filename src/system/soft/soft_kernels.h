@@ -31,11 +31,11 @@ struct AxisState {
     int n = 1;
 };
 
-// Draws the first pixels of a span whose axes step in SIMD lanes, whole groups at a time; returns how
-// many it drew, stopping before a group holding an ambiguous sample and before a partial group, and
-// leaves s and t at the first pixel not drawn.
-using SpanKernel = int (*)(std::uint8_t* dst, const std::uint8_t* texels, AxisState& s, AxisState& t,
-                           std::uint32_t pitch, int count, bool linear, const Shading& shading);
+// Draws the first pixels of a span whose axes step in SIMD lanes, a group at a time; returns how many
+// it drew, stopping before a group holding an ambiguous sample, and leaves s and t at the first pixel
+// not drawn.
+using SpanKernel = int (*)(std::uint8_t* dst, const FastTexture& texture, AxisState& s, AxisState& t,
+                           int count, bool linear, const Shading& shading);
 
 struct Kernels {
     // `count` pixels from `count` consecutive texels (an unfiltered 1:1 row).

@@ -195,8 +195,8 @@ int drawGroups(std::uint8_t* dst, const std::uint8_t* texels, AxisState& s, Axis
     return i;
 }
 
-int span(std::uint8_t* dst, const std::uint8_t* texels, AxisState& s, AxisState& t, std::uint32_t pitch,
-         int count, bool linear, const Shading& shading) {
+int span(std::uint8_t* dst, const FastTexture& texture, AxisState& s, AxisState& t, int count, bool linear,
+         const Shading& shading) {
     // Four steps at once must not pass a whole period, so one correction wraps them.
     const auto within = [](const AxisState& a) { return a.delta < a.period / 4 && -a.delta < a.period / 4; };
     if (!within(s) || !within(t)) return 0;
@@ -206,8 +206,9 @@ int span(std::uint8_t* dst, const std::uint8_t* texels, AxisState& s, AxisState&
         const std::int64_t last = a.value + a.delta * ((count + 3) / 4 * 4 - 1);
         return last >= 0 && last < a.period;
     };
-    return stays(s) && stays(t) ? drawGroups<false>(dst, texels, s, t, pitch, count, linear, shading)
-                                : drawGroups<true>(dst, texels, s, t, pitch, count, linear, shading);
+    const auto pitch = static_cast<std::uint32_t>(texture.width) * 4;
+    return stays(s) && stays(t) ? drawGroups<false>(dst, texture.texels, s, t, pitch, count, linear, shading)
+                                : drawGroups<true>(dst, texture.texels, s, t, pitch, count, linear, shading);
 }
 
 } // namespace

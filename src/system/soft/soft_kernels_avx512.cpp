@@ -145,15 +145,53 @@ __m512i fetch(const std::uint8_t* texels, __m512i offsets, __mmask8 lanes) {
 }
 
 // How the pixels of a span sample: nearest; bilinear anywhere; bilinear with every sample's upper
-// texels inside the texture, so that the right one is the next in memory and the lower one a row on.
-enum class Sampling { Nearest, Bilinear, BilinearInterior };
+// texels inside the texture, so that the right one is the next in memory and the lower one a row on;
+// bilinear from the texture's row pairs, one load a sample.
+enum class Sampling { Nearest, Bilinear, BilinearInterior, BilinearRowPairs };
+
+// The four texels of eight samples from row pairs at byte offsets `at` (64-bit lanes): each sample's
+// 16 bytes hold t00, t01, t10 and t11, gathered into one vector each.
+[[gnu::always_inline]] inline void fetchQuads(const std::uint8_t* rowPairs, __m512i at, __mmask8 lanes,
+                                              __m512i& t00, __m512i& t10, __m512i& t01, __m512i& t11) {
+    alignas(64) std::int64_t offsets[8];
+    _mm512_store_si512(offsets, _mm512_maskz_mov_epi64(lanes, at));
+    const auto quad = [&](int k) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPairs + offsets[k]));
+    };
+    const auto four = [&](int k) {
+        __m512i v = _mm512_castsi128_si512(quad(k));
+        v = _mm512_inserti32x4(v, quad(k + 1), 1);
+        v = _mm512_inserti32x4(v, quad(k + 2), 2);
+        return _mm512_inserti32x4(v, quad(k + 3), 3);
+    };
+    const __m512i low = four(0), high = four(4);
+    const auto pick = [&](int d) {
+        const __m512i index = _mm512_setr_epi32(d, d + 4, d + 8, d + 12, d + 16, d + 20, d + 24, d + 28, 0, 0,
+                                                0, 0, 0, 0, 0, 0);
+        return _mm512_cvtepu8_epi16(_mm512_castsi512_si256(_mm512_permutex2var_epi32(low, index, high)));
+    };
+    t00 = pick(0);
+    t01 = pick(1);
+    t10 = pick(2);
+    t11 = pick(3);
+}
 
 // Eight pixels sampling where the lanes of u and v are; only the pixels in `lanes` read texels, as
 // the others' coordinates may lie outside the texture.
 template <Sampling sampling>
-[[gnu::always_inline]] inline void drawGroup(std::uint8_t* dst, const std::uint8_t* texels,
+[[gnu::always_inline]] inline void drawGroup(std::uint8_t* dst, const FastTexture& texture,
                                              const AxisLanes& u, const AxisLanes& v, __m512i rowBytes,
                                              __mmask8 lanes, const Set::Shader& shader) {
+    const std::uint8_t* texels = texture.texels;
+    if constexpr (sampling == Sampling::BilinearRowPairs) {
+        // Entries of 8 bytes, width + 1 a row.
+        const __m512i pairRow = _mm512_add_epi64(_mm512_add_epi64(rowBytes, rowBytes), _mm512_set1_epi64(8));
+        const __m512i at = _mm512_add_epi64(_mm512_mul_epu32(v.texel(), pairRow), _mm512_slli_epi64(u.texel(), 3));
+        __m512i t00, t10, t01, t11;
+        fetchQuads(texture.rowPairs, at, lanes, t00, t10, t01, t11);
+        Set::filterAndApply(shader, dst, t00, t10, t01, t11, u.fraction(), v.fraction());
+        return;
+    }
     const __m512i x0 = _mm512_slli_epi64(u.texel(), 2), y0 = _mm512_mul_epu32(v.texel(), rowBytes);
     const __m512i at00 = _mm512_add_epi64(y0, x0);
     if constexpr (sampling == Sampling::Nearest) {
@@ -182,11 +220,11 @@ template <Sampling sampling>
 }
 
 template <bool wraps, Sampling sampling>
-int drawGroups(std::uint8_t* dst, const std::uint8_t* texels, AxisState& s, AxisState& t, std::uint32_t pitch,
-               int count, const Shading& shading) {
+int drawGroups(std::uint8_t* dst, const FastTexture& texture, AxisState& s, AxisState& t, int count,
+               const Shading& shading) {
     const Set::Shader shader(shading);
     AxisLanes u(s), v(t);
-    const __m512i rowBytes = _mm512_set1_epi64(pitch);
+    const __m512i rowBytes = _mm512_set1_epi64(std::int64_t{texture.width} * 4);
     int i = 0;
     for (; i < count; i += 8, dst += 32, u.advance<wraps>(), v.advance<wraps>()) {
         // The last group draws its pixels into scratch ones; lanes past the end neither read texels
@@ -195,14 +233,14 @@ int drawGroups(std::uint8_t* dst, const std::uint8_t* texels, AxisState& s, Axis
         const auto real = static_cast<__mmask16>(0x5555u & ((1u << (2 * lanes)) - 1));
         if ((u.ambiguous() | v.ambiguous()) & real) break;
         if (lanes == 8) {
-            drawGroup<sampling>(dst, texels, u, v, rowBytes, 0xff, shader);
+            drawGroup<sampling>(dst, texture, u, v, rowBytes, 0xff, shader);
             continue;
         }
         // Masked moves: a variable-length copy would cost a library call on every span.
         alignas(32) std::uint8_t scratch[32];
         const auto bytes = static_cast<__mmask32>((1u << (4 * lanes)) - 1);
         _mm256_store_si256(reinterpret_cast<__m256i*>(scratch), _mm256_maskz_loadu_epi8(bytes, dst));
-        drawGroup<sampling>(scratch, texels, u, v, rowBytes, static_cast<__mmask8>((1u << lanes) - 1),
+        drawGroup<sampling>(scratch, texture, u, v, rowBytes, static_cast<__mmask8>((1u << lanes) - 1),
                             shader);
         _mm256_mask_storeu_epi8(dst, bytes, _mm256_load_si256(reinterpret_cast<const __m256i*>(scratch)));
         i = count;
@@ -213,8 +251,8 @@ int drawGroups(std::uint8_t* dst, const std::uint8_t* texels, AxisState& s, Axis
     return i;
 }
 
-int span(std::uint8_t* dst, const std::uint8_t* texels, AxisState& s, AxisState& t, std::uint32_t pitch,
-         int count, bool linear, const Shading& shading) {
+int span(std::uint8_t* dst, const FastTexture& texture, AxisState& s, AxisState& t, int count, bool linear,
+         const Shading& shading) {
     // Eight steps at once must not pass a whole period, so one correction wraps them.
     const auto within = [](const AxisState& a) { return a.delta < a.period / 8 && -a.delta < a.period / 8; };
     if (!within(s) || !within(t)) return 0;
@@ -225,19 +263,25 @@ int span(std::uint8_t* dst, const std::uint8_t* texels, AxisState& s, AxisState&
         const std::int64_t last = lastOf(a);
         return last >= 0 && last < a.period;
     };
-    if (!stays(s) || !stays(t)) {
-        return linear ? drawGroups<true, Sampling::Bilinear>(dst, texels, s, t, pitch, count, shading)
-                      : drawGroups<true, Sampling::Nearest>(dst, texels, s, t, pitch, count, shading);
+    const bool wraps = !stays(s) || !stays(t);
+    // Row pairs hold every sample's texels, wrapping included, where they lie.
+    if (linear && texture.rowPairs) {
+        return wraps ? drawGroups<true, Sampling::BilinearRowPairs>(dst, texture, s, t, count, shading)
+                     : drawGroups<false, Sampling::BilinearRowPairs>(dst, texture, s, t, count, shading);
     }
-    if (!linear) return drawGroups<false, Sampling::Nearest>(dst, texels, s, t, pitch, count, shading);
+    if (wraps) {
+        return linear ? drawGroups<true, Sampling::Bilinear>(dst, texture, s, t, count, shading)
+                      : drawGroups<true, Sampling::Nearest>(dst, texture, s, t, count, shading);
+    }
+    if (!linear) return drawGroups<false, Sampling::Nearest>(dst, texture, s, t, count, shading);
     // Below the last texel of each axis everywhere, every upper texel is the next one.
     const auto interior = [&](const AxisState& a) {
         const std::int64_t lastTexel = (a.period >> 40) - 1;
         return (a.value >> 40) < lastTexel && (lastOf(a) >> 40) < lastTexel;
     };
     return interior(s) && interior(t)
-               ? drawGroups<false, Sampling::BilinearInterior>(dst, texels, s, t, pitch, count, shading)
-               : drawGroups<false, Sampling::Bilinear>(dst, texels, s, t, pitch, count, shading);
+               ? drawGroups<false, Sampling::BilinearInterior>(dst, texture, s, t, count, shading)
+               : drawGroups<false, Sampling::Bilinear>(dst, texture, s, t, count, shading);
 }
 
 } // namespace

@@ -65,8 +65,7 @@ namespace bramble::sys::soft {
 namespace {
 
 // Spans step in scalar code here: SSE2 lacks 64-bit comparisons.
-int noSpan(std::uint8_t*, const std::uint8_t*, AxisState&, AxisState&, std::uint32_t, int, bool,
-           const Shading&) {
+int noSpan(std::uint8_t*, const FastTexture&, AxisState&, AxisState&, int, bool, const Shading&) {
     return 0;
 }
 
