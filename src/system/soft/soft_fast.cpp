@@ -142,7 +142,7 @@ void setSimdLevel(SimdLevel level) {
 }
 
 bool spansUseRowPairs() {
-    return simdLevel() == SimdLevel::Avx512;
+    return simdLevel() >= SimdLevel::Avx2;
 }
 
 void buildRowPairs(const FastTexture& texture, std::vector<std::uint8_t>& out) {

@@ -58,8 +58,8 @@ struct FastTexture {
 // Textures up to this many texels get row pairs when spans would use them.
 constexpr long long rowPairsLimit = 1024 * 1024;
 
-// Whether the span kernels in use read row pairs: only those of AVX-512 do, so no other level pays
-// for them.
+// Whether the span kernels in use read row pairs: those of AVX2 and AVX-512 do; SSE2 has no span
+// kernel, so it does not pay for them.
 bool spansUseRowPairs();
 
 // Fills `out` with the row pairs of `texture` (whose rowPairs is ignored).

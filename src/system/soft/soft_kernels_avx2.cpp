@@ -141,10 +141,44 @@ __m128i narrow(__m256i lanes) {
     upper = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(sorted, 1));
 }
 
-// Four pixels sampling where the lanes of u and v are.
-[[gnu::always_inline]] inline void drawGroup(std::uint8_t* dst, const std::uint8_t* texels,
+// The four texels of four samples from row pairs at byte offsets `at` (64-bit lanes): each sample's
+// 16 bytes hold t00, t01, t10 and t11, gathered into one vector each.
+[[gnu::always_inline]] inline void fetchQuads(const std::uint8_t* rowPairs, __m256i at, __m256i& t00,
+                                              __m256i& t10, __m256i& t01, __m256i& t11) {
+    alignas(32) std::int64_t offsets[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
+    const auto quad = [&](int k) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPairs + offsets[k]));
+    };
+    const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(quad(0)), quad(1), 1);
+    const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(quad(2)), quad(3), 1);
+    // Per half: samples 0 and 2 (low half) or 1 and 3 (high half), interleaved; then in order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i top = _mm256_permutevar8x32_epi32(_mm256_unpacklo_epi32(a, b), order);    // t00, t01
+    const __m256i bottom = _mm256_permutevar8x32_epi32(_mm256_unpackhi_epi32(a, b), order); // t10, t11
+    t00 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(top));
+    t01 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(top, 1));
+    t10 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bottom));
+    t11 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bottom, 1));
+}
+
+// Four pixels sampling where the lanes of u and v are; with `pairs`, bilinear from row pairs.
+template <bool pairs>
+[[gnu::always_inline]] inline void drawGroup(std::uint8_t* dst, const FastTexture& texture,
                                              const AxisLanes& u, const AxisLanes& v, __m256i rowBytes,
                                              bool linear, const Set::Shader& shader) {
+    if constexpr (pairs) {
+        // Entries of 8 bytes, width + 1 a row.
+        const __m256i pairRow =
+            _mm256_add_epi64(_mm256_add_epi64(rowBytes, rowBytes), _mm256_set1_epi64x(8));
+        const __m256i at =
+            _mm256_add_epi64(_mm256_mul_epu32(v.texel(), pairRow), _mm256_slli_epi64(u.texel(), 3));
+        __m256i t00, t10, t01, t11;
+        fetchQuads(texture.rowPairs, at, t00, t10, t01, t11);
+        Set::filterAndApply(shader, dst, t00, t10, t01, t11, u.fraction(), v.fraction());
+        return;
+    }
+    const std::uint8_t* texels = texture.texels;
     const __m256i x0 = _mm256_slli_epi64(u.texel(), 2), y0 = _mm256_mul_epu32(v.texel(), rowBytes);
     if (!linear) {
         shader.apply(dst, V256::fetch(texels, narrow(_mm256_add_epi64(y0, x0))));
@@ -165,12 +199,12 @@ __m128i narrow(__m256i lanes) {
     Set::filterAndApply(shader, dst, t00, t10, t01, t11, u.fraction(), v.fraction());
 }
 
-template <bool wraps>
-int drawGroups(std::uint8_t* dst, const std::uint8_t* texels, AxisState& s, AxisState& t, std::uint32_t pitch,
-               int count, bool linear, const Shading& shading) {
+template <bool wraps, bool pairs>
+int drawGroups(std::uint8_t* dst, const FastTexture& texture, AxisState& s, AxisState& t, int count, bool linear,
+               const Shading& shading) {
     const Set::Shader shader(shading);
     AxisLanes u(s), v(t);
-    const __m256i rowBytes = _mm256_set1_epi64x(pitch);
+    const __m256i rowBytes = _mm256_set1_epi64x(std::int64_t{texture.width} * 4);
     int i = 0;
     for (; i < count; i += 4, dst += 16, u.advance<wraps>(), v.advance<wraps>()) {
         // Lanes past the end sample valid texels too, into scratch pixels; only real ones may stop it.
@@ -179,13 +213,13 @@ int drawGroups(std::uint8_t* dst, const std::uint8_t* texels, AxisState& s, Axis
             _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_or_si256(u.ambiguous(), v.ambiguous())));
         if (ambiguous & ((1 << lanes) - 1)) break;
         if (lanes == 4) {
-            drawGroup(dst, texels, u, v, rowBytes, linear, shader);
+            drawGroup<pairs>(dst, texture, u, v, rowBytes, linear, shader);
             continue;
         }
         std::uint8_t scratch[16] = {};
         const auto bytes = static_cast<std::size_t>(lanes) * 4;
         std::memcpy(scratch, dst, bytes);
-        drawGroup(scratch, texels, u, v, rowBytes, linear, shader);
+        drawGroup<pairs>(scratch, texture, u, v, rowBytes, linear, shader);
         std::memcpy(dst, scratch, bytes);
         i = count;
         break;
@@ -206,9 +240,13 @@ int span(std::uint8_t* dst, const FastTexture& texture, AxisState& s, AxisState&
         const std::int64_t last = a.value + a.delta * ((count + 3) / 4 * 4 - 1);
         return last >= 0 && last < a.period;
     };
-    const auto pitch = static_cast<std::uint32_t>(texture.width) * 4;
-    return stays(s) && stays(t) ? drawGroups<false>(dst, texture.texels, s, t, pitch, count, linear, shading)
-                                : drawGroups<true>(dst, texture.texels, s, t, pitch, count, linear, shading);
+    const bool wraps = !stays(s) || !stays(t);
+    // Row pairs hold every sample's texels, wrapping included, where they lie.
+    if (linear && texture.rowPairs)
+        return wraps ? drawGroups<true, true>(dst, texture, s, t, count, linear, shading)
+                     : drawGroups<false, true>(dst, texture, s, t, count, linear, shading);
+    return wraps ? drawGroups<true, false>(dst, texture, s, t, count, linear, shading)
+                 : drawGroups<false, false>(dst, texture, s, t, count, linear, shading);
 }
 
 } // namespace
