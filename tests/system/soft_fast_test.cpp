@@ -108,7 +108,7 @@ protected:
 
     // Premultiplied texels: opaque, fully transparent and in-between, in patches.
     void fillTexture() {
-        std::vector<std::uint8_t> texels(textureWidth * textureHeight * 4);
+        std::vector<std::uint8_t> texels(static_cast<std::size_t>(texW_) * texH_ * 4);
         for (std::size_t i = 0; i < texels.size(); i += 4) {
             const int kind = pick(4);
             const int a = kind == 0 ? 0 : kind == 1 ? 255 : pick(256);
@@ -119,6 +119,17 @@ protected:
             std::memcpy(t->texture->lock().bits, texels.data(), texels.size());
             t->texture->unlock();
         }
+    }
+
+    // Both devices draw from a new texture of w × h texels.
+    void useTexture(int w, int h) {
+        texW_ = w;
+        texH_ = h;
+        for (Target* t : {&fast_, &reference_}) {
+            t->texture = t->device.createTexture(w, h);
+            t->device.setTexture(t->texture.get());
+        }
+        fillTexture();
     }
 
     double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random_); }
@@ -150,39 +161,47 @@ protected:
         EXPECT_LE(worst, tolerance) << differing << " channels differ";
     }
 
+    // Quads at whole, half, quarter or arbitrary pixel positions, some crossing the target's edges,
+    // some scaled, turned or mirrored, from frames anywhere in the texture.
+    void drawRandomQuads(int count) {
+        for (int q = 0; q < count; ++q) {
+            const double step =
+                std::array<double, 4>{1, 0.5, 0.25, 1.0 / 256}[static_cast<std::size_t>(pick(4))];
+            const double x = std::round(uniform(-20, width) / step) * step;
+            const double y = std::round(uniform(-20, height) / step) * step;
+            const double w = 1 + pick(40), h = 1 + pick(40);
+            const double scale =
+                std::array<double, 5>{1, 1, 1, 1.5, uniform(0.3, 3)}[static_cast<std::size_t>(pick(5))];
+            const double angle = pick(3) == 0 ? uniform(0, 6.3) : 0;
+            // Texel-centred frames, frames from texel corners, or any offset.
+            const auto offset = [&] {
+                return std::array<double, 4>{0.5, 0.5, 0, uniform(0, 1)}[static_cast<std::size_t>(pick(4))];
+            };
+            const double u0 = (pick(texW_) + offset()) / texW_;
+            const double v0 = (pick(texH_) + offset()) / texH_;
+            const double du = (pick(5) == 0 ? -1 : 1) * w / scale / texW_, dv = -h / scale / texH_;
+            const std::uint32_t c = colour();
+            const double cx = x + w / 2, cy = y + h / 2, cs = std::cos(angle), sn = std::sin(angle);
+            const auto corner = [&](double px, double py, double u, double v) {
+                const double rx = cx + (px - cx) * cs - (py - cy) * sn,
+                             ry = cy + (px - cx) * sn + (py - cy) * cs;
+                return VertexColourTex{static_cast<float>(rx), static_cast<float>(ry), 0, c,
+                                       static_cast<float>(u),  static_cast<float>(v)};
+            };
+            draw({corner(x, y + h, u0, v0 + dv), corner(x + w, y + h, u0 + du, v0 + dv), corner(x, y, u0, v0),
+                  corner(x + w, y, u0 + du, v0)});
+        }
+    }
+
 private:
+    int texW_ = textureWidth, texH_ = textureHeight;
     std::mt19937 random_{20261213};
     std::optional<ScopedSimdLevel> level_;
     Target fast_{false}, reference_{true};
 };
 
 TEST_P(SoftFastPath, MatchesTheReferenceOnRandomQuads) {
-    for (int q = 0; q < 300; ++q) {
-        // Whole, half, quarter or arbitrary pixel positions; some quads cross the target's edges.
-        const double step = std::array<double, 4>{1, 0.5, 0.25, 1.0 / 256}[static_cast<std::size_t>(pick(4))];
-        const double x = std::round(uniform(-20, width) / step) * step;
-        const double y = std::round(uniform(-20, height) / step) * step;
-        const double w = 1 + pick(40), h = 1 + pick(40);
-        const double scale =
-            std::array<double, 5>{1, 1, 1, 1.5, uniform(0.3, 3)}[static_cast<std::size_t>(pick(5))];
-        const double angle = pick(3) == 0 ? uniform(0, 6.3) : 0;
-        // Texel-centred frames, frames from texel corners, or any offset; mirrored now and then.
-        const auto offset = [&] {
-            return std::array<double, 4>{0.5, 0.5, 0, uniform(0, 1)}[static_cast<std::size_t>(pick(4))];
-        };
-        const double u0 = (pick(textureWidth) + offset()) / textureWidth;
-        const double v0 = (pick(textureHeight) + offset()) / textureHeight;
-        const double du = (pick(5) == 0 ? -1 : 1) * w / scale / textureWidth, dv = -h / scale / textureHeight;
-        const std::uint32_t c = colour();
-        const double cx = x + w / 2, cy = y + h / 2, cs = std::cos(angle), sn = std::sin(angle);
-        const auto corner = [&](double px, double py, double u, double v) {
-            const double rx = cx + (px - cx) * cs - (py - cy) * sn, ry = cy + (px - cx) * sn + (py - cy) * cs;
-            return VertexColourTex{static_cast<float>(rx), static_cast<float>(ry), 0, c,
-                                   static_cast<float>(u),  static_cast<float>(v)};
-        };
-        draw({corner(x, y + h, u0, v0 + dv), corner(x + w, y + h, u0 + du, v0 + dv), corner(x, y, u0, v0),
-              corner(x + w, y, u0 + du, v0)});
-    }
+    drawRandomQuads(300);
     expectSameAsReference();
 }
 
@@ -261,6 +280,15 @@ TEST_P(SoftFastPath, MatchesTheReferenceOnQuadsOfOneMapping) {
         if (pick(4) == 0) strip[3].u += 0.3f / textureWidth;
         draw(strip);
     }
+    expectSameAsReference();
+}
+
+// Bilinear spans read large textures' texels where they lie rather than from row pairs.
+TEST_P(SoftFastPath, MatchesTheReferenceOnATextureTooLargeForRowPairs) {
+    if (!GetParam().linear || GetParam().level < soft::SimdLevel::Avx2) GTEST_SKIP() << "no row pairs here";
+    useTexture(1025, 1024);
+    ASSERT_GT(1025LL * 1024, soft::rowPairsLimit);
+    drawRandomQuads(200);
     expectSameAsReference();
 }
 
