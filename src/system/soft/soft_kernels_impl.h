@@ -1,8 +1,9 @@
 #pragma once
 // The kernels written once over a vector V of 16-bit lanes, four lanes a pixel (B, G, R, A) and
-// V::pixels pixels a vector, for soft_kernels_sse2.cpp and soft_kernels_avx2.cpp to build with their
-// own vector type. Everything here has internal linkage, so code built for one instruction set never
-// stands in for another's. Include it after defining V inside an unnamed namespace.
+// V::pixels pixels a vector, for soft_kernels_sse2.cpp, soft_kernels_avx2.cpp and
+// soft_kernels_avx512.cpp to build with their own vector type. Everything here has internal linkage, so
+// code built for one instruction set never stands in for another's. Include it after defining V inside
+// an unnamed namespace.
 
 #include "system/soft/soft_kernels.h"
 
