@@ -500,17 +500,22 @@ bool SoftwareDevice::drawAffineQuadFast(const ScreenVertex v[4]) {
     const int top = std::min(first.y0, second.y0), bottom = std::max(first.y1, second.y1);
     const SoftTexture& texture = *bindings_->texture;
     const double uSteps = texture.width() * 256.0, vSteps = texture.height() * 256.0;
+    const SpanShading shading = spanShading(v[0]);
     for (const int x : {left, right})
         for (const int y : {top, bottom}) {
             double u1 = 0, v1 = 0, u2 = 0, v2 = 0;
             first.texCoords(x, y, u1, v1);
             second.texCoords(x, y, u2, v2);
             if (!(std::fabs(u1 - u2) * uSteps < mappingAgreement &&
-                  std::fabs(v1 - v2) * vSteps < mappingAgreement))
-                return false;
+                  std::fabs(v1 - v2) * vSteps < mappingAgreement)) {
+                // Mappings apart (corners snapped off a parallelogram): each triangle its own rows,
+                // in strip order, with the triangles already set up.
+                drawRows(first, shading);
+                drawRows(second, shading);
+                return true;
+            }
         }
 
-    const SpanShading shading = spanShading(v[0]);
     for (int y = top; y <= bottom; ++y) {
         int f1 = 0, l1 = -1, f2 = 0, l2 = -1;
         const bool has1 = y >= first.y0 && y <= first.y1 && first.run(y, f1, l1);
@@ -552,8 +557,11 @@ void SoftwareDevice::drawTriangle(const ScreenVertex& a, const ScreenVertex& b, 
             for (int x = t.x0; x <= t.x1; ++x) drawPixel(t, x, y);
         return;
     }
-    // Fast path: each row's covered pixels form one run; texture coordinates step along it.
-    const SpanShading shading = spanShading(a);
+    drawRows(t, spanShading(a));
+}
+
+void SoftwareDevice::drawRows(const Triangle& t, const SpanShading& shading) {
+    // Each row's covered pixels form one run; texture coordinates step along it.
     for (int y = t.y0; y <= t.y1; ++y) {
         int first = 0, last = -1;
         if (t.run(y, first, last)) drawRun(shading, t, y, first, last, t, first, t);

@@ -145,14 +145,17 @@ private:
     void resetState();
     // The strip's four vertices as one unrotated textured quad; false when they are not one.
     bool drawQuadFast(const ScreenVertex v[4]);
-    // The strip's two triangles as one quad of one texture mapping, a row of both at a time; false,
-    // having drawn nothing, when they are not one or the fast paths do not apply.
+    // The strip's two triangles on the fast paths: as one quad of one texture mapping, a row of both
+    // at a time, or else one after the other; false, having drawn nothing, when the fast paths do not
+    // apply to both.
     bool drawAffineQuadFast(const ScreenVertex v[4]);
     // Whether the fast paths may draw the triangle: a texture, and one colour and depth inside 0..1.
     bool spansApply(const Triangle& t) const;
     soft::FastBlend fastBlend() const;
     SpanShading spanShading(const ScreenVertex& v) const;
     void drawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+    // Every row's covered pixels of `t` on the fast paths.
+    void drawRows(const Triangle& t, const SpanShading& shading);
     // Pixels first..last of row y with `stepped`'s texture coordinates. A sample the fast path declines
     // is drawn by the reference path of the triangle covering it: `before` left of column `split`,
     // `after` from it on.
