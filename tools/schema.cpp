@@ -260,6 +260,17 @@ const RecordType object{"Object",
                          {"views", K::Variants, {}, nullptr, 0, kObjectViewKinds},
                          list("handlers", kHandler)}};
 const RecordType tile{"Tile", {{"view", K::Variant, {}, nullptr, 0, kTileViewKinds}}};
+namespace {
+// Shapes: a full block, or the slope whose surface rises or falls to the right over the cell's
+// lower half, its upper half, or the whole cell. Kinds other than these three are solid too.
+constexpr NamedValue kCollisionShapes[] = {{0, "block"},     {1, "lowerRise"}, {2, "lowerFall"},
+                                           {3, "upperRise"}, {4, "upperFall"}, {5, "rise"},
+                                           {6, "fall"}};
+constexpr NamedValue kCellKinds[] = {{0, "solid"}, {2, "oneWay"}, {3, "zone"}};
+} // namespace
+const RecordType collision{"Collision",
+                           {integer("image"), integer("frame"), integer("shape", kCollisionShapes),
+                            integer("cellKind", kCellKinds), integer("zoneKey")}};
 const RecordType itemLayer{"ItemLayer",
                            {text("name"), list("handlers", kHandler), integer("width"), integer("height"),
                             list("objects", kPlacedObject)}};
@@ -359,6 +370,8 @@ const Field kLayerShared[] = {text("name"), list("handlers", kHandler)};
 // Layer kinds that are described: everything after the kind, the shared part first.
 const RecordType kPlainLayer{"PlainLayer", {text("name"), list("handlers", kHandler)}};
 const RecordType kTileLayer{"TileLayer", {text("name"), list("handlers", kHandler), {"grid", K::TileGrid}}};
+const RecordType kCollisionLayer{"CollisionLayer",
+                                 {text("name"), list("handlers", kHandler), {"grid", K::CollisionGrid}}};
 constexpr NamedValue kScrollRules[] = {{0, "proportional"}, {1, "relative"}, {2, "fixed"}, {3, "drifting"}};
 const RecordType kBackgroundLayer{"BackgroundLayer",
                                   {text("name"),
@@ -379,10 +392,8 @@ struct LayerKindType {
     const RecordType* record;
 };
 const LayerKindType kLayerKindTypes[] = {
-    {0, &kBackgroundLayer},
-    {1, &kTileLayer},
-    {3, &records::itemLayer},
-    {5, &kPlainLayer},
+    {0, &kBackgroundLayer},   {1, &kTileLayer},  {2, &kCollisionLayer},
+    {3, &records::itemLayer}, {5, &kPlainLayer},
 };
 
 const LayerKindType* findLayerKind(std::int32_t kind) {
@@ -433,6 +444,8 @@ constexpr NamedValue kBehaviours[] = {{0, "ai"},
                                       {11, "lookAround"},
                                       {12, "jump"},
                                       {13, "scaling"}};
+constexpr NamedValue kWorldEventModes[] = {{0, "none"}, {1, "any"}, {2, "axis"}, {3, "side"}, {4, "ground"}};
+constexpr NamedValue kVisibilityModes[] = {{0, "onScreen"}, {1, "inCameraRect"}};
 constexpr NamedValue kClearObjectKinds[] = {{0, "all"}, {1, "running"}, {2, "updates"}, {3, "controller"}};
 constexpr NamedValue kGroupOperations[] = {{0, "add"}, {1, "remove"}};
 constexpr NamedValue kObjectProperties[] = {
@@ -679,6 +692,32 @@ const ActionType kActionTypes[] = {
     {153,
      "ExecuteArea",
      {integer("group"), text("left"), text("right"), text("up"), text("down"), text("event")}},
+    // World collision and update behaviours.
+    {1, "UpdateCollideWorld", {text("object"), integer("eventMode", kWorldEventModes)}},
+    {55,
+     "CollideInPlace",
+     {text("object"), integer("dirX"), integer("distanceX"), integer("dirY"), integer("distanceY"),
+      text("output")}},
+    {132, "Collide", {text("a"), text("b"), integer("register")}},
+    {0, "UpdateMove", {text("object")}},
+    {142, "UpdateRun", {text("object")}},
+    {13, "UpdateFly", {text("object")}},
+    {9, "UpdateBehaviour", {text("object")}},
+    {106, "UpdateMoving", {text("object")}},
+    {154, "UpdateVisibility", {text("object"), integer("mode", kVisibilityModes)}},
+    {74, "UpdateBoring", {text("object"), integer("delayMs")}},
+    {151, "UpdateDistance", {text("object"), text("variable"), number("factor"), integer("intervalMs")}},
+    {69,
+     "UpdateFollow",
+     {text("object"), text("target"), integer("radius"), integer("intervalMs"), integer("step")}},
+    {53,
+     "UpdateAI",
+     {text("object"), integer("group"), text("stateVariable"), integer("hearDelayMs"), integer("seeDelayMs"),
+      integer("lostDelayMs")}},
+    {150, "UpdateCollideAction", {text("object"), integer("zoneKey"), text("event")}},
+    {2, "UpdateCharacter", {text("object")}},
+    {128, "UpdateCharacterOrtho", {text("object"), integer("baseAngle"), integer("tolerance")}},
+    {4, "UpdateCollideObject", {text("object")}},
     // Object and layer properties.
     {115, "Set", {text("object"), integer("operation"), texts("arguments")}},
     {104, "Get", {text("object"), integer("property", kObjectProperties), text("output")}},
@@ -823,37 +862,57 @@ std::int64_t gridCells(std::int32_t cols, std::int32_t rows) {
     return cols > 0 && rows > 0 ? std::int64_t{cols} * rows : 0;
 }
 
-void encodeTileGrid(const Json& v, ByteWriter& out, const std::string& where) {
+// What a grid's JSON calls its cell size, and whether its cells carry a tag beside the record.
+struct GridNames {
+    const char* width;
+    const char* height;
+    bool tagged;
+};
+constexpr GridNames kTileGridNames{"tileWidth", "tileHeight", false};
+// A collision grid's cells are a collision record index (tag 0) or {"record", "tag"}.
+constexpr GridNames kCollisionGridNames{"cellWidth", "cellHeight", true};
+
+std::int32_t wholeNumber(const Json& x, const std::string& where) {
+    if (x.is_null()) return 0;
+    if (!x.is_number_integer() || x.get<std::int64_t>() < INT32_MIN || x.get<std::int64_t>() > INT32_MAX)
+        throw ContentError(where + ": expected a whole number");
+    return x.get<std::int32_t>();
+}
+
+void encodeGrid(const Json& v, ByteWriter& out, const std::string& where, const GridNames& names) {
     if (!v.is_null() && !v.is_object()) throw ContentError(where + ": expected an object");
-    auto number = [&](const char* name) -> std::int32_t {
-        const Json& x = member(v, name);
-        if (x.is_null()) return 0;
-        if (!x.is_number_integer() || x.get<std::int64_t>() < INT32_MIN || x.get<std::int64_t>() > INT32_MAX)
-            throw ContentError(where + "." + name + ": expected a whole number");
-        return x.get<std::int32_t>();
-    };
+    auto number = [&](const char* name) { return wholeNumber(member(v, name), where + "." + name); };
     const std::int32_t cols = number("cols"), rows = number("rows");
-    out.i32(number("tileWidth")).i32(number("tileHeight")).i32(cols).i32(rows);
+    out.i32(number(names.width)).i32(number(names.height)).i32(cols).i32(rows);
     const Json& cells = member(v, "cells");
     const std::int64_t count = gridCells(cols, rows);
     if (!(cells.is_null() && count == 0) &&
         (!cells.is_array() || static_cast<std::int64_t>(cells.size()) != count))
         throw ContentError(where + ".cells: expected cols x rows = " + std::to_string(count) + " cells");
     if (!cells.is_array()) return;
-    for (const Json& cell : cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Json& cell = cells[i];
+        const std::string at = where + ".cells[" + std::to_string(i) + "]";
         if (cell.is_null()) {
             out.u8(0);
-            continue;
+        } else if (cell.is_number_integer()) {
+            out.u8(1).i32(wholeNumber(cell, at));
+            if (names.tagged) out.i32(0);
+        } else if (names.tagged && cell.is_object()) {
+            out.u8(1).i32(wholeNumber(member(cell, "record"), at + ".record"));
+            out.i32(wholeNumber(member(cell, "tag"), at + ".tag"));
+        } else {
+            throw ContentError(at + (names.tagged
+                                         ? ": a collision record index, {\"record\", \"tag\"} or null"
+                                         : ": a tile index or null"));
         }
-        if (!cell.is_number_integer()) throw ContentError(where + ".cells: a tile index or null");
-        out.u8(1).i32(cell.get<std::int32_t>());
     }
 }
 
-Json decodeTileGrid(ByteReader& in) {
+Json decodeGrid(ByteReader& in, const GridNames& names) {
     Json grid = Json::object();
-    grid["tileWidth"] = in.i32();
-    grid["tileHeight"] = in.i32();
+    grid[names.width] = in.i32();
+    grid[names.height] = in.i32();
     const std::int32_t cols = in.i32(), rows = in.i32();
     grid["cols"] = cols;
     grid["rows"] = rows;
@@ -865,7 +924,13 @@ Json decodeTileGrid(ByteReader& in) {
     for (std::int64_t i = 0; i < count; ++i) {
         const std::uint8_t present = in.u8();
         if (present > 1) in.fail("a presence flag of " + std::to_string(present));
-        cells.push_back(present ? Json(in.i32()) : Json(nullptr));
+        if (!present) {
+            cells.push_back(nullptr);
+            continue;
+        }
+        const std::int32_t record = in.i32();
+        const std::int32_t tag = names.tagged ? in.i32() : 0;
+        cells.push_back(tag == 0 ? Json(record) : Json{{"record", record}, {"tag", tag}});
     }
     grid["cells"] = std::move(cells);
     return grid;
@@ -1041,7 +1106,10 @@ void encodeField(const char* type, const Field& field, const Json& v, ByteWriter
         encodeRecord(*field.record, v.is_null() ? Json::object() : v, out, context);
         break;
     case K::TileGrid:
-        encodeTileGrid(v, out, where);
+        encodeGrid(v, out, where, kTileGridNames);
+        break;
+    case K::CollisionGrid:
+        encodeGrid(v, out, where, kCollisionGridNames);
         break;
     case K::ParticleCurves:
         encodeParticleCurves(v, out, where);
@@ -1141,7 +1209,9 @@ Json decodeField(const Field& field, ByteReader& in, const CodecContext& context
     case K::Record:
         return decodeRecord(*field.record, in, context);
     case K::TileGrid:
-        return decodeTileGrid(in);
+        return decodeGrid(in, kTileGridNames);
+    case K::CollisionGrid:
+        return decodeGrid(in, kCollisionGridNames);
     case K::ParticleCurves:
         return decodeParticleCurves(in);
     case K::Variants: {
@@ -1283,6 +1353,12 @@ Json sampleField(const Field& field, const CodecContext& context, int depth) {
                     {"cols", 3},
                     {"rows", 2},
                     {"cells", Json::array({0, nullptr, 2, 1, nullptr, 0})}};
+    case K::CollisionGrid:
+        return Json{{"cellWidth", 32},
+                    {"cellHeight", 32},
+                    {"cols", 3},
+                    {"rows", 2},
+                    {"cells", Json::array({0, nullptr, Json{{"record", 2}, {"tag", 7}}, 1, nullptr, 0})}};
     case K::PerResolution: {
         Json items = Json::array();
         for (int i = 0; i < context.resolutionCount; ++i)
@@ -1334,6 +1410,7 @@ Json sampleField(const Field& field, const CodecContext& context, int depth) {
 const RecordType* payloadTableType(std::string_view table) {
     if (table == "objects") return &records::object;
     if (table == "tiles") return &records::tile;
+    if (table == "collisions") return &records::collision;
     if (table == "particles") return &records::particle;
     return nullptr;
 }

@@ -51,6 +51,7 @@ enum class FieldKind {
     Variant,        // one entry of Variants without the count: an int32 kind, then that kind's fields
     Record,         // one `record`, no count or flag
     TileGrid,       // cell size, columns, rows, then per cell a presence byte and a tile record index
+    CollisionGrid,  // cell size, columns, rows, then per cell a presence byte, a collision record and a tag
     ParticleCurves, // emission and life key times (count, then floats each), then every curve's values
 };
 
@@ -91,6 +92,8 @@ extern const RecordType particle;
 extern const RecordType gui;
 // Tile records of the main data file: a tile view kind and its fields.
 extern const RecordType tile;
+// Collision records of the main data file: image, frame, shape, cell kind, zone key.
+extern const RecordType collision;
 extern const RecordType header, resolution, image, wave, sound, font, inputEvents, script, frameTable,
     localizedImageName, achievement, leaderboard;
 // A cursor definition: its GUI views and the pressed view's index.

@@ -65,6 +65,8 @@ def cursor(draw, i, x0):
 
 
 def tile(draw, i, x0):
+    if i >= 4:
+        return ledge(draw, i, x0)
     colours = [(86, 160, 70), (128, 92, 60), (120, 120, 130), (170, 80, 60)]
     draw.rectangle((x0, 0, x0 + 63, 63), fill=colours[i] + (255,))
     if i == 0:
@@ -82,6 +84,27 @@ def tile(draw, i, x0):
         for k in range(6):
             cx, cy = x0 + (k * 23) % 56 + 4, (k * 37) % 56 + 4
             draw.ellipse((cx, cy, cx + 5, cy + 4), fill=tuple(max(0, c - 30) for c in colours[i]) + (255,))
+
+
+def ledge(draw, i, x0):
+    # 4: a wooden plank (a one-way platform); 5 and 6: earth under grass rising and falling to the
+    # right across the cell (the collision slopes of the same shape); 7: a crate. The brick frame
+    # before them draws past its right edge, so the cell is cleared first.
+    draw.rectangle((x0, 0, x0 + 63, 63), fill=(0, 0, 0, 0))
+    if i == 4:
+        draw.rectangle((x0, 0, x0 + 63, 13), fill=(150, 104, 58, 255), outline=(90, 60, 30, 255), width=2)
+        for k in range(4):
+            draw.line((x0 + 8 + 16 * k, 2, x0 + 8 + 16 * k, 11), fill=(110, 74, 40, 255), width=2)
+        return
+    if i == 7:
+        draw.rectangle((x0 + 1, 1, x0 + 62, 62), fill=(176, 124, 66, 255), outline=(96, 62, 28, 255), width=4)
+        draw.line((x0 + 4, 4, x0 + 59, 59), fill=(120, 80, 40, 255), width=5)
+        draw.line((x0 + 59, 4, x0 + 4, 59), fill=(120, 80, 40, 255), width=5)
+        return
+    rising = i == 5
+    surface = [(x0, 63), (x0 + 63, 0)] if rising else [(x0, 0), (x0 + 63, 63)]
+    draw.polygon(surface + [(x0 + 63, 63) if rising else (x0, 63)], fill=(128, 92, 60, 255))
+    draw.line(surface, fill=(86, 160, 70, 255), width=8)
 
 
 def background(name, width, height, draw_scene):
@@ -157,7 +180,7 @@ def main():
     font = add("Font", font_atlas(22), "font")
     add("Buttons", strip("buttons", 5, 240, 64, button), "buttons")
     add("Cursor", strip("cursor", 2, 32, 32, cursor), "cursor")
-    add("Tiles", strip("tiles", 4, 64, 64, tile), "tiles")
+    add("Tiles", strip("tiles", 8, 64, 64, tile), "tiles")
     # Backgrounds are as tall as the view, so they repeat only across.
     add("Sky", background("sky", 512, 768, sky), "sky")
     add("Hills", background("hills", 512, 768, hills), "hills")

@@ -2,7 +2,7 @@
 """Writes the sample game's scripts, cursor, GUIs, levels and texts into project.json (the pictures'
 frame tables come from make_art.py). The game: a main menu (start, options toggling full screen,
 quit) with the engine-drawn cursor and click sounds; Start opens a round in the level with its
-head-up display: each coin clicked is taken for ten points, with the coin sound, the counter counts
+head-up display, where crates fall onto the ground, a plank and a mound, and onto each other; each coin clicked is taken for ten points, with the coin sound, the counter counts
 up to the score and the bar shows the time left; the round ends after a minute, or with
 Escape, back in the menu. Run it from this folder."""
 import json
@@ -10,8 +10,19 @@ import json
 SCREEN_W, SCREEN_H = 1024, 768
 # Image and font indexes as make_art.py lists them.
 BUTTONS, CURSOR, TILES, SKY, HILLS, TREES, HERO, COIN, BONES, PROGRESS = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10
-# Tile records: ground pictures and the three backgrounds.
-T_GRASS, T_DIRT, T_SKY, T_HILLS, T_TREES = range(5)
+# Tile records: ground pictures, the three backgrounds, a plank and grass slopes.
+T_GRASS, T_DIRT, T_SKY, T_HILLS, T_TREES, T_PLANK, T_RISE, T_FALL = range(8)
+# Frames of the tiles picture.
+F_GRASS, F_PLANK, F_RISE, F_FALL, F_CRATE = 0, 4, 5, 6, 7
+# Collision records: solid ground, a one-way plank, and slopes rising and falling to the right.
+C_SOLID, C_PLANK, C_RISE, C_FALL = range(4)
+# Object groups; crates collide with crates.
+GROUPS = ["enemies", "coins", "crates"]
+G_CRATES = 2
+# The ground's cells: 63 columns of 64 pixels, grass on row 10. A plank floats on row 7 over columns
+# 24-26 and a grassy mound rises over columns 33-35 of row 9.
+COLS, ROWS, CELL = 63, 12, 64
+GROUND_ROW, PLANK_ROW, PLANK_COLS, MOUND_ROW, MOUND_COLS = 10, 7, range(24, 27), 9, (33, 34, 35)
 FONT = 0
 # Sounds: 0 music, 1 click, 2 coin.
 CLICK, COIN_SOUND = 1, 2
@@ -82,12 +93,38 @@ def background(name, tile, w, h, parallax, offset_y=0):
             "speedY": 0.0, "offsetX": 0, "offsetY": offset_y, "centreX": False, "centreY": False}
 
 
+def cell_grid(ground, plank, mound):
+    # The cells of the ground's grid with what stands on each: `mound` gives the rise, top and fall.
+    cells = [None] * (COLS * GROUND_ROW) + [ground] * COLS + [None] * COLS
+    for col in PLANK_COLS:
+        cells[PLANK_ROW * COLS + col] = plank
+    for col, what in zip(MOUND_COLS, mound):
+        cells[MOUND_ROW * COLS + col] = what
+    return cells
+
+
 def ground():
-    # 63 columns of 64 pixels across the level; grass on the eleventh row, earth on the twelfth.
-    cols, rows = 63, 12
-    cells = [None] * (cols * (rows - 2)) + [T_GRASS] * cols + [T_DIRT] * cols
+    # Grass on the eleventh row, earth on the twelfth, the plank and the mound.
+    cells = cell_grid(T_GRASS, T_PLANK, (T_RISE, T_GRASS, T_FALL))
+    cells[(GROUND_ROW + 1) * COLS:] = [T_DIRT] * COLS
     return {"kind": "tile", "name": "Ground", "handlers": [],
-            "grid": {"tileWidth": 64, "tileHeight": 64, "cols": cols, "rows": rows, "cells": cells}}
+            "grid": {"tileWidth": CELL, "tileHeight": CELL, "cols": COLS, "rows": ROWS, "cells": cells}}
+
+
+def solid_ground():
+    # What objects stand on: the same shapes as the tiles show. Tags tell the ground apart (1 grass,
+    # 2 the plank, 3 the mound).
+    cells = cell_grid({"record": C_SOLID, "tag": 1}, {"record": C_PLANK, "tag": 2},
+                      [{"record": r, "tag": 3} for r in (C_RISE, C_SOLID, C_FALL)])
+    return {"kind": "collision", "name": "Solid", "handlers": [],
+            "grid": {"cellWidth": CELL, "cellHeight": CELL, "cols": COLS, "rows": ROWS, "cells": cells}}
+
+
+def collision_records():
+    def record(frame, shape, kind):
+        return {"image": TILES, "frame": frame, "shape": shape, "cellKind": kind, "zoneKey": 0}
+    return [record(F_GRASS, "block", "solid"), record(F_PLANK, "block", "oneWay"),
+            record(F_RISE, "rise", "solid"), record(F_FALL, "fall", "solid")]
 
 
 def object_view(kind, name, image, w, h, **fields):
@@ -199,6 +236,20 @@ def set_object(operation, arguments):
     return {"action": "Set", "object": "t", "operation": operation, "arguments": arguments}
 
 
+def crate_record():
+    # A crate falls, lands on the ground (or a slope, or the plank) and on other crates: it is solid
+    # to them and collides with their group.
+    record = object_record("Crate", 20, object_view("static", "Box", TILES, 40, 40, frame=F_CRATE))
+    record["group"] = G_CRATES
+    record["collisionGroups"] = [G_CRATES]
+    record["handlers"] = [handler("onInit", [
+        {"action": "SetCollision", "object": "t", "value": 3},
+        {"action": "UpdateMove", "object": "t"},
+        {"action": "UpdateCollideWorld", "object": "t", "eventMode": "ground"},
+        {"action": "UpdateCollideObject", "object": "t"}])]
+    return record
+
+
 def coin_record():
     # A coin is picked by its box; clicked, it goes (switched off), scores with the coin sound and tells
     # the head-up display to count up to the new score.
@@ -239,8 +290,12 @@ def main():
 
     project["objects"] = [object_record("Hero", 24, animated_view("Walk", HERO, [0, 1, 2, 3], 150, 64, 64)),
                           coin_record(),
-                          object_record("Dancer", 30, dancer_view())]
-    placed = [(0, 0, 224), (1, -300, 150), (1, -150, 100), (1, 150, 100), (1, 300, 150), (2, -260, 226)]
+                          object_record("Dancer", 30, dancer_view()),
+                          crate_record()]
+    # Crates dropped from above the view: onto the plank, the mound's top, its slope, and two onto
+    # the ground, the second landing on the first.
+    crates = [(3, -384, -300), (3, 192, -350), (3, 128, -200), (3, 64, -250), (3, 64, -420)]
+    placed = [(0, 0, 224), (1, -300, 150), (1, -150, 100), (1, 150, 100), (1, 300, 150), (2, -260, 226)] + crates
     objects = [{"record": record, "levelIndex": i, "position": [{"x": x, "y": y}], "box": None, "handlers": []}
                for i, (record, x, y) in enumerate(placed)]
     project["levels"] = [{"name": "Forest", "width": 4000, "height": 768, "script": "",
@@ -256,10 +311,14 @@ def main():
                                      background("Hills", T_HILLS, 512, 768, 2.0),
                                      background("Trees", T_TREES, 512, 768, 1.3),
                                      ground(),
+                                     solid_ground(),
                                      {"kind": "item", "name": "Things", "handlers": [], "width": 4000,
                                       "height": 768, "objects": objects}]}]
     project["tiles"] = [{"view": {"kind": "static", "image": image, "frame": frame}}
-                        for image, frame in [(TILES, 0), (TILES, 1), (SKY, 0), (HILLS, 0), (TREES, 0)]]
+                        for image, frame in [(TILES, 0), (TILES, 1), (SKY, 0), (HILLS, 0), (TREES, 0),
+                                             (TILES, F_PLANK), (TILES, F_RISE), (TILES, F_FALL)]]
+    project["collisions"] = collision_records()
+    project["groups"] = GROUPS
 
     project["cursors"] = [{"views": [static_view(0, CURSOR, 0, 32, 32), static_view(1, CURSOR, 1, 32, 32)],
                            "pressedView": 1}]

@@ -17,6 +17,8 @@
 #include "script/actions_logging.h"
 #include "script/actions_save.h"
 #include "script/actions_variables.h"
+#include "world/actions_behaviours.h"
+#include "world/actions_collision.h"
 #include "world/actions_level.h"
 #include "world/actions_objects.h"
 #include "world/actions_properties.h"
@@ -283,6 +285,8 @@ void registerFamilies(ActionFactory& factory) {
     registerVisualEffectActions(factory);
     registerObjectLifecycleActions(factory);
     registerObjectPropertyActions(factory);
+    registerCollisionActions(factory);
+    registerBehaviourActions(factory);
     registerProcessActions(factory);
 }
 

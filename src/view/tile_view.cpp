@@ -27,6 +27,11 @@ HeldImage::~HeldImage() {
     if (image_) --image_->useCount;
 }
 
+void HeldImage::release() {
+    if (image_) --image_->useCount;
+    image_ = nullptr;
+}
+
 void HeldImage::take(std::int32_t index) {
     if (image_) --image_->useCount;
     image_ = singletons().data ? data().image(index) : nullptr;

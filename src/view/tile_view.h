@@ -55,6 +55,8 @@ public:
 
     // Takes a use of the data manager's image of that index (none outside the table).
     void take(std::int32_t index);
+    // Gives the use back.
+    void release();
     Image* get() const { return image_; }
 
 private:

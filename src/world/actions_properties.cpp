@@ -6,6 +6,8 @@
 #include "script/resolve.h"
 #include "script/script.h"
 #include "view/object_view.h"
+#include "world/actions_behaviours.h"
+#include "world/layer_collision.h"
 #include "world/layer_item.h"
 #include "world/layer_tile.h"
 #include "world/level.h"
@@ -263,9 +265,15 @@ private:
         case 47:
             o.visible = a.b(0);
             break;
+        case 42:
+            restartOrthoView(o);
+            break;
+        case 45:
+            if (count >= 1) setOrthoDirection(o, a.r(0));
+            break;
         default:
-            // 2, 28, 42 and 45 steer the jump control and the orthogonal character behaviour, and 20
-            // attaches a GUI panel: they act once those exist on the object.
+            // 2 and 28 steer the jump control, and 20 attaches a GUI panel: they act once those
+            // exist on the object.
             break;
         }
     }
@@ -311,9 +319,15 @@ public:
         case 4:
             value = o->dirY;
             break;
-        case 5:
-            value = 0; // the floor below: none without a collision layer
+        case 5: {
+            const Level* level = o->level();
+            value = level && level->collisionLayer ? wholePart(level->collisionLayer->floorBelow(*o)) : 0;
             break;
+        }
+        case 9:
+            // The orthogonal character behaviour's facing word; without one the output keeps its value.
+            if (const char* word = orthoFacingWord(*o)) assignText(data().output, word, &self, other());
+            return ActionResult::Finished;
         case 6:
             value = o->onGround ? 1 : 0;
             break;
@@ -327,8 +341,7 @@ public:
             value = o->zOffset;
             break;
         default:
-            // 9 asks the orthogonal character behaviour; other properties have no value: the output
-            // keeps what it held.
+            // Other properties have no value: the output keeps what it held.
             return ActionResult::Finished;
         }
         assignText(data().output, intToText(value), &self, other());

@@ -7,6 +7,7 @@
 #include "system/matrix.h"
 #include "system/system.h"
 #include "world/layer.h"
+#include "world/layer_collision.h"
 #include "world/level.h"
 #include "world/object.h"
 
@@ -267,15 +268,10 @@ void Camera::setBounds(std::int32_t l, std::int32_t r, std::int32_t t, std::int3
 
 namespace {
 
-// The last collision layer of the current level that has a grid.
+// The current level's collision layer, the one whose grid the cell bounds are measured in.
 const Layer* collisionGridLayer() {
     const Level* level = singletons().currentLevel;
-    if (!level) return nullptr;
-    const Layer* found = nullptr;
-    for (const auto& layer : level->layers)
-        if (layer && layer->layerKind == static_cast<std::int32_t>(LayerKind::Collision) && layer->cellGrid())
-            found = layer.get();
-    return found;
+    return level ? static_cast<const Layer*>(level->collisionLayer) : nullptr;
 }
 
 std::int32_t truncated(float v) {

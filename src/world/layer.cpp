@@ -2,6 +2,7 @@
 
 #include "content/file_stream.h"
 #include "script/script_data.h"
+#include "world/layer_collision.h"
 #include "world/layer_tile.h"
 
 namespace bramble {
@@ -55,8 +56,10 @@ std::unique_ptr<Layer> createLayer(std::int32_t kind) {
         return makeTileLayer();
     case LayerKind::Background:
         return makeBackgroundLayer();
+    case LayerKind::Collision:
+        return makeCollisionLayer();
     default:
-        // Background, tile, collision, road and grid-match layers are not built yet.
+        // Road and grid-match layers are not built yet.
         return nullptr;
     }
 }

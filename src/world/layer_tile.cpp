@@ -65,16 +65,21 @@ Tile* LayerTile::tileAt(std::int32_t col, std::int32_t row) const {
         .get();
 }
 
-void LayerTile::computeVisibleRange() {
+CellRange visibleCellRange(float halfWidth, float halfHeight, float cellWidth, float cellHeight) {
     const Camera* camera = singletons().currentCamera;
-    if (!camera || !(tileWidth > 0) || !(tileHeight > 0)) {
-        colFrom = colTo = rowFrom = rowTo = 0;
-        return;
-    }
-    colFrom = cellIndex((camera->left + halfWidth) / tileWidth);
-    colTo = cellIndex(std::ceil((halfWidth + camera->right) / tileWidth));
-    rowFrom = cellIndex((camera->top + halfHeight) / tileHeight);
-    rowTo = cellIndex(std::ceil((halfHeight + camera->bottom) / tileHeight));
+    if (!camera || !(cellWidth > 0) || !(cellHeight > 0)) return {};
+    return {LayerTile::cellIndex((camera->left + halfWidth) / cellWidth),
+            LayerTile::cellIndex(std::ceil((halfWidth + camera->right) / cellWidth)),
+            LayerTile::cellIndex((camera->top + halfHeight) / cellHeight),
+            LayerTile::cellIndex(std::ceil((halfHeight + camera->bottom) / cellHeight))};
+}
+
+void LayerTile::computeVisibleRange() {
+    const CellRange range = visibleCellRange(halfWidth, halfHeight, tileWidth, tileHeight);
+    colFrom = range.colFrom;
+    colTo = range.colTo;
+    rowFrom = range.rowFrom;
+    rowTo = range.rowTo;
 }
 
 void LayerTile::update() {

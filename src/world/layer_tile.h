@@ -14,6 +14,16 @@ namespace bramble {
 
 class Tile;
 
+// A half-open range of grid cells.
+struct CellRange {
+    std::int32_t colFrom = 0, colTo = 0, rowFrom = 0, rowTo = 0;
+};
+
+// The cells of a grid centred on the world origin (half its size given) that the current camera's
+// rectangle meets; empty without a camera or with a cell size of no width or height. The range may
+// reach beyond the grid.
+CellRange visibleCellRange(float halfWidth, float halfHeight, float cellWidth, float cellHeight);
+
 class LayerTile : public Layer {
 public:
     LayerTile();

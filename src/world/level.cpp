@@ -82,6 +82,7 @@ Level::Level() : Script(ScriptKind::Level) {
 
 Level::~Level() {
     // The layers own the objects; as they go, the objects take themselves out of the lists below.
+    collisionLayer = nullptr;
     layers.clear();
     groupLists.clear();
     objectTable.clear();

@@ -12,6 +12,7 @@
 #include "system/system.h"
 #include "view/object_view.h"
 #include "world/layer.h"
+#include "world/layer_collision.h"
 #include "world/level.h"
 #include "world/object_data.h"
 
@@ -525,10 +526,7 @@ void Object::updateBoxY() {
 }
 
 const CollisionCells* collisionCellsOf(const Level& level) {
-    // The last collision layer loaded is the level's; it answers the cell queries.
-    for (auto it = level.layers.rbegin(); it != level.layers.rend(); ++it)
-        if (auto* cells = dynamic_cast<const CollisionCells*>(it->get())) return cells;
-    return nullptr;
+    return level.collisionLayer;
 }
 
 } // namespace bramble

@@ -4,6 +4,7 @@
 #include "level_fixture.h"
 #include "script/action_factory.h"
 #include "world/camera.h"
+#include "world/layer_collision.h"
 #include "world/object.h"
 
 #include <gtest/gtest.h>
@@ -210,9 +211,9 @@ TEST_F(LevelActionTest, WheelZoomsWithinTheLimits) {
 // --- Set camera ---------------------------------------------------------------------------------------
 
 // A collision layer's grid: 10 × 5 cells of 64 × 32 on a 640 × 160 layer.
-class GridLayer : public Layer {
+class GridLayer : public LayerCollision {
 public:
-    GridLayer() : Layer(LayerKind::Collision) {
+    GridLayer() {
         grid.columns = 10;
         grid.rows = 5;
         grid.cellWidth = 64;
@@ -293,7 +294,9 @@ TEST_F(LevelActionTest, SetCameraOperations) {
 
 TEST_F(LevelActionTest, SetCameraCellBoundsNeedACollisionLayer) {
     Camera& c = *level->camera;
-    level->layers.push_back(std::make_unique<GridLayer>());
+    auto grid = std::make_unique<GridLayer>();
+    level->collisionLayer = grid.get();
+    level->layers.push_back(std::move(grid));
     run(setCamera(2, {"2", "1", "3", "99"}), controller);
     EXPECT_EQ(std::vector<std::int32_t>({c.boundsLeft, c.boundsRight, c.boundsTop, c.boundsBottom}),
               std::vector<std::int32_t>({-192, -64, -48, 80}));

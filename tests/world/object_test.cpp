@@ -3,6 +3,7 @@
 #include "platform/image.h"
 #include "platform/input.h"
 #include "script/script_data.h"
+#include "world/layer_collision.h"
 #include "world_support.h"
 
 #include <cmath>
@@ -303,9 +304,8 @@ TEST_F(ObjectTest, HitTestByBoxOrByTheViewShape) {
 // --- Blocking -----------------------------------------------------------------------------------------
 
 // A collision layer of 10×10 cells on a 100×100 level: blocking cells are listed.
-class TestCells : public Layer, public CollisionCells {
+class TestCells : public LayerCollision {
 public:
-    TestCells() : Layer(LayerKind::Collision) {}
     std::int32_t columnOf(const Object& o, std::int32_t rule) const override {
         queries.push_back("col " + std::to_string(rule));
         const float edge = rule < 0 ? o.left : rule > 0 ? o.right - 0.01f : o.x + o.boxCentreX;
@@ -334,6 +334,7 @@ TEST_F(ObjectTest, BlockedAtTestsTheFourCornersAndRestoresThePosition) {
 
     auto owned = std::make_unique<TestCells>();
     TestCells& cells = *owned;
+    level->collisionLayer = &cells;
     level->layers.push_back(std::move(owned));
     Object& straddling = spawn(small, 10, 10); // columns 5-6, rows 5-6
     EXPECT_FALSE(straddling.blockedAt(0, 0));
