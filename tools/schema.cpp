@@ -446,6 +446,11 @@ constexpr NamedValue kBehaviours[] = {{0, "ai"},
                                       {13, "scaling"}};
 constexpr NamedValue kWorldEventModes[] = {{0, "none"}, {1, "any"}, {2, "axis"}, {3, "side"}, {4, "ground"}};
 constexpr NamedValue kVisibilityModes[] = {{0, "onScreen"}, {1, "inCameraRect"}};
+constexpr NamedValue kAnchorsX[] = {{0, "left"}, {1, "centre"}, {2, "right"}, {3, "position"}};
+constexpr NamedValue kAnchorsY[] = {{0, "top"}, {1, "centre"}, {2, "bottom"}, {3, "position"}};
+constexpr NamedValue kTurnModes[] = {{0, "left"}, {1, "right"}, {2, "about"}};
+constexpr NamedValue kFlyTargets[] = {{0, "object"}, {1, "objectNow"}, {2, "point"}};
+constexpr NamedValue kAreaAxes[] = {{0, "both"}, {1, "vertical"}, {2, "horizontal"}};
 constexpr NamedValue kClearObjectKinds[] = {{0, "all"}, {1, "running"}, {2, "updates"}, {3, "controller"}};
 constexpr NamedValue kGroupOperations[] = {{0, "add"}, {1, "remove"}};
 constexpr NamedValue kObjectProperties[] = {
@@ -718,6 +723,38 @@ const ActionType kActionTypes[] = {
     {2, "UpdateCharacter", {text("object")}},
     {128, "UpdateCharacterOrtho", {text("object"), integer("baseAngle"), integer("tolerance")}},
     {4, "UpdateCollideObject", {text("object")}},
+    // Movement.
+    {50,
+     "Move",
+     {text("object"), flag("wait"), text("durationMs"), integer("dirX"), integer("distanceX"),
+      integer("dirY"), integer("distanceY"), text("endEvent")}},
+    {20,
+     "MoveTo",
+     {text("object"), text("target"), integer("anchorX", kAnchorsX), integer("anchorY", kAnchorsY),
+      integer("offsetX"), integer("offsetY")}},
+    {149, "MoveInvisibly", {text("object"), text("from"), text("to")}},
+    {54, "Turn", {text("object"), integer("mode", kTurnModes)}},
+    {19, "Jump", {text("object"), text("speed")}},
+    {46, "MultiplyMove", {text("object"), number("factorX"), number("factorY")}},
+    {139,
+     "Follow",
+     {text("object"), text("target"), flag("followX"), flag("followY"), integer("offsetX"),
+      integer("offsetY"), integer("factor")}},
+    {41, "Fly", {text("object"), text("endEvent")}},
+    {22,
+     "FlyTo",
+     {text("object"), integer("target", kFlyTargets), texts("arguments"), flag("turn"), text("endEvent")}},
+    {159,
+     "FlyToPoint",
+     {text("object"), integer("durationMs"), text("x"), text("y"), number("bend1"), number("bend2"),
+      number("spanX"), number("spanY"), text("endEvent")}},
+    {38,
+     "FlyInArea",
+     {text("object"), text("area"), integer("axes", kAreaAxes), flag("bounce"), flag("turnAtEdges")}},
+    {21,
+     "Patrol",
+     {text("object"), text("stateVariable"), text("edgeEvent"), flag("turnAtGap"),
+      flag("turnAtUntaggedGround"), flag("turnAtObjectEdge")}},
     // Object and layer properties.
     {115, "Set", {text("object"), integer("operation"), texts("arguments")}},
     {104, "Get", {text("object"), integer("property", kObjectProperties), text("output")}},

@@ -20,6 +20,7 @@
 #include "world/actions_behaviours.h"
 #include "world/actions_collision.h"
 #include "world/actions_level.h"
+#include "world/actions_movement.h"
 #include "world/actions_objects.h"
 #include "world/actions_properties.h"
 #include "world/actions_visual.h"
@@ -287,6 +288,7 @@ void registerFamilies(ActionFactory& factory) {
     registerObjectPropertyActions(factory);
     registerCollisionActions(factory);
     registerBehaviourActions(factory);
+    registerMovementActions(factory);
     registerProcessActions(factory);
 }
 

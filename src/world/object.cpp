@@ -430,7 +430,9 @@ bool Object::blockedAt(float dx, float dy) {
 bool Object::blockedByCells(const CollisionCells& cells) const {
     const std::int32_t leftCol = cells.columnOf(*this, -1);
     const std::int32_t rightCol = cells.columnOf(*this, 1);
-    const std::int32_t bottomRow = cells.rowOf(*this, 1);
+    // The row just above the bottom edge: a box standing exactly on a cell's top edge does not
+    // reach into that cell, so it can still move sideways along the ground.
+    const std::int32_t bottomRow = cells.rowOf(*this, 2);
     const std::int32_t topRow = cells.rowOf(*this, -1);
     return cells.blocks(rightCol, topRow) || cells.blocks(leftCol, topRow) ||
            cells.blocks(rightCol, bottomRow) || cells.blocks(leftCol, bottomRow);

@@ -212,6 +212,52 @@ TEST_F(BehaviourTest, ZoneActionsFireForEachZoneCellMovedInto) {
     EXPECT_EQ((o.update(), events()), twice);
 }
 
+TEST_F(BehaviourTest, RemoveUpdateEndsTheBehaviourEachValueNamesAndClearEndsTheController) {
+    Object& target = hero(50, 0);
+    Object& o = hero(0, 0);
+    o.onGround = true;
+    variable(o, "%ai", "");
+    Bytes ai = onSelf(53);
+    str(ai.i32(1), "%ai").i32(0).i32(0).i32(0);
+    Bytes follow;
+    str(str(follow.i32(69), "t"), std::to_string(target.index)).i32(10).i32(100).i32(5);
+    // In the order of the remove-update values 0 to 10.
+    const std::pair<std::int32_t, Bytes> behaviours[] = {{53, ai},
+                                                         {9, onSelf(9)},
+                                                         {74, withInts(74, {100})},
+                                                         {2, onSelf(2)},
+                                                         {128, withInts(128, {0, 30})},
+                                                         {4, onSelf(4)},
+                                                         {1, withInts(1, {0})},
+                                                         {13, onSelf(13)},
+                                                         {69, follow},
+                                                         {0, onSelf(0)},
+                                                         {106, onSelf(106)}};
+    for (const auto& [tag, bytes] : behaviours) {
+        EXPECT_EQ(run(o, bytes), ActionResult::Detached) << tag;
+        ASSERT_NE(o.findUpdate(tag), nullptr) << tag;
+    }
+    auto counting = std::make_shared<StepData>([](Step&) { return ActionResult::Detached; });
+    o.setController(counting->createAction(&o));
+    frames(2);
+
+    ActionFactory lifecycle;
+    registerObjectLifecycleActions(lifecycle);
+    const ScopedActionFactory scope(lifecycle);
+    Bytes clear;
+    run(o, str(clear.i32(67), "t").i32(3));
+    EXPECT_FALSE(o.controller);
+    EXPECT_FALSE(o.controllerActive);
+    for (std::int32_t value = 0; value < 11; ++value) {
+        Bytes remove;
+        run(o, str(remove.i32(17), "t").i32(value));
+        frames(1);
+        for (std::int32_t later = 0; later < 11; ++later)
+            EXPECT_EQ(o.findUpdate(behaviours[later].first) == nullptr, later <= value)
+                << value << " " << later;
+    }
+}
+
 // --- Character animation -----------------------------------------------------------------------------
 
 TEST_F(BehaviourTest, ThePlatformCharacterShowsItsStates) {

@@ -8,6 +8,7 @@
 #include "script/script_data.h"
 #include "world/actions_behaviours.h"
 #include "world/actions_collision.h"
+#include "world/actions_movement.h"
 #include "world/actions_properties.h"
 #include "world/collision_data.h"
 #include "world/layer_collision.h"
@@ -24,6 +25,7 @@ inline const ActionFactory& worldActionFactory() {
         ActionFactory f = testFactory();
         registerCollisionActions(f);
         registerBehaviourActions(f);
+        registerMovementActions(f);
         registerObjectPropertyActions(f);
         return f;
     }();

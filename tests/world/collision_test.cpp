@@ -76,6 +76,12 @@ TEST_F(WorldCollisionTest, AFallerLandsExactlyOnTheCellTopOnce) {
     frames(20);
     EXPECT_EQ(events(), std::vector<std::string>{"onCollisionWorldD"});
     EXPECT_EQ(o.y, kFloorTop);
+    // The get action's floor below: the top of the first blocking cell under the box.
+    o.setY(-50);
+    addVariable(std::make_unique<Var>("%floor", ""), &o);
+    Bytes get;
+    run(o, str(str(get.i32(104), "t").i32(5), "%floor"));
+    EXPECT_EQ(resolveVariable("%floor", &o, &o)->value(), "64");
 }
 
 TEST_F(WorldCollisionTest, NoSpeedSkipsARowUnderTheStepLimit) {
@@ -124,6 +130,10 @@ TEST_F(WorldCollisionTest, ZonesNeverBlockFallsOrInPlaceTests) {
     str(down.i32(55), "t").i32(0).i32(0).i32(1).i32(10);
     run(o, str(down, "%blocked"));
     EXPECT_EQ(resolveVariable("%blocked", &o, &o)->value(), "1"); // into the floor
+    Bytes along;
+    str(along.i32(55), "t").i32(1).i32(40).i32(0).i32(0);
+    run(o, str(along, "%blocked"));
+    EXPECT_EQ(resolveVariable("%blocked", &o, &o)->value(), "0"); // standing on it is not being in it
 }
 
 TEST_F(WorldCollisionTest, WalkingUpASlopeKeepsTheBoxOnTheSurface) {

@@ -339,7 +339,7 @@ TEST_F(ObjectTest, BlockedAtTestsTheFourCornersAndRestoresThePosition) {
     Object& straddling = spawn(small, 10, 10); // columns 5-6, rows 5-6
     EXPECT_FALSE(straddling.blockedAt(0, 0));
     EXPECT_EQ(cells.queries,
-              (std::vector<std::string>{"col -1", "col 1", "row 1", "row -1", "6,5", "5,5", "6,6", "5,6"}));
+              (std::vector<std::string>{"col -1", "col 1", "row 2", "row -1", "6,5", "5,5", "6,6", "5,6"}));
 
     cells.solid = {{6, 5}};
     EXPECT_FALSE(o.blockedAt(0, 0));
