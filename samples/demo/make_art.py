@@ -147,6 +147,27 @@ def hero(draw, i, x0):
     draw.line((x0 + 36, 46, x0 + 36 - swing, 62), fill=(40, 40, 120, 255), width=5)
 
 
+def bird(draw, i, x0):
+    # Wings up, then down; the bird faces left as drawn.
+    wing = [(x0 + 18, 16), (x0 + 34, 2 if i == 0 else 30), (x0 + 30, 16)]
+    draw.ellipse((x0 + 8, 10, x0 + 40, 24), fill=(60, 60, 70, 255))
+    draw.ellipse((x0 + 4, 8, x0 + 16, 18), fill=(60, 60, 70, 255))
+    draw.polygon([(x0 + 4, 13), (x0, 15), (x0 + 4, 16)], fill=(240, 180, 40, 255))
+    draw.polygon(wing, fill=(90, 90, 100, 255))
+    draw.polygon([(x0 + 38, 16), (x0 + 47, 10), (x0 + 47, 22)], fill=(60, 60, 70, 255))
+
+
+def beetle(draw, i, x0):
+    # A red shell on six legs that step in turn; it faces left as drawn.
+    for k in range(3):
+        lx = x0 + 14 + 10 * k
+        step = 3 if (k + i) % 2 else -3
+        draw.line((lx, 22, lx + step, 31), fill=(30, 20, 20, 255), width=3)
+    draw.ellipse((x0 + 8, 6, x0 + 44, 26), fill=(190, 40, 40, 255), outline=(60, 10, 10, 255), width=2)
+    draw.line((x0 + 26, 7, x0 + 26, 25), fill=(60, 10, 10, 255), width=2)
+    draw.ellipse((x0 + 2, 12, x0 + 14, 24), fill=(40, 30, 30, 255))
+
+
 def coin(draw, i, x0):
     half = max(2, int(14 * abs(math.cos(i * math.pi / 6))))
     draw.ellipse((x0 + 16 - half, 2, x0 + 16 + half, 29), fill=(250, 200, 40, 255), outline=(160, 110, 0, 255))
@@ -189,6 +210,8 @@ def main():
     add("Coin", strip("coin", 6, 32, 32, coin), "coin")
     add("Bones", strip("bones", 4, 32, 48, bones), "bones")
     add("Progress", strip("progress", 2, 200, 24, progress), "progress")
+    add("Bird", strip("bird", 2, 48, 32, bird), "bird")
+    add("Beetle", strip("beetle", 2, 48, 32, beetle), "beetle")
 
     with open("project.json") as f:
         project = json.load(f)

@@ -2,14 +2,15 @@
 """Writes the sample game's scripts, cursor, GUIs, levels and texts into project.json (the pictures'
 frame tables come from make_art.py). The game: a main menu (start, options toggling full screen,
 quit) with the engine-drawn cursor and click sounds; Start opens a round in the level with its
-head-up display, where crates fall onto the ground, a plank and a mound, and onto each other; each coin clicked is taken for ten points, with the coin sound, the counter counts
+head-up display, where crates fall onto the ground and a mound, and onto each other, a bird flies a
+curve across the sky and a beetle patrols a plank; each coin clicked is taken for ten points, with the coin sound, the counter counts
 up to the score and the bar shows the time left; the round ends after a minute, or with
 Escape, back in the menu. Run it from this folder."""
 import json
 
 SCREEN_W, SCREEN_H = 1024, 768
 # Image and font indexes as make_art.py lists them.
-BUTTONS, CURSOR, TILES, SKY, HILLS, TREES, HERO, COIN, BONES, PROGRESS = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10
+BUTTONS, CURSOR, TILES, SKY, HILLS, TREES, HERO, COIN, BONES, PROGRESS, BIRD, BEETLE = range(1, 13)
 # Tile records: ground pictures, the three backgrounds, a plank and grass slopes.
 T_GRASS, T_DIRT, T_SKY, T_HILLS, T_TREES, T_PLANK, T_RISE, T_FALL = range(8)
 # Frames of the tiles picture.
@@ -26,6 +27,8 @@ GROUND_ROW, PLANK_ROW, PLANK_COLS, MOUND_ROW, MOUND_COLS = 10, 7, range(24, 27),
 FONT = 0
 # Sounds: 0 music, 1 click, 2 coin.
 CLICK, COIN_SOUND = 1, 2
+# Where the bird turns back (and starts, mirrored).
+BIRD_X, BIRD_Y = 420, -250
 # A round's length in seconds, and the points a coin is worth.
 ROUND_SECONDS, COIN_POINTS = 60, 10
 # Item ids of the head-up display.
@@ -250,15 +253,55 @@ def crate_record():
     return record
 
 
+def fly_to_point(duration_ms, x, y, bend, event):
+    return {"action": "FlyToPoint", "object": "t", "durationMs": duration_ms, "x": x, "y": y, "bend1": bend,
+            "bend2": -bend, "spanX": 1.0, "spanY": 1.0, "endEvent": event}
+
+
+def turn(mode):
+    return {"action": "Turn", "object": "t", "mode": mode}
+
+
 def coin_record():
-    # A coin is picked by its box; clicked, it goes (switched off), scores with the coin sound and tells
-    # the head-up display to count up to the new score.
-    take = [set_object(0, ["false"]),
+    # A coin is picked by its box; clicked, it can no longer be picked, scores with the coin sound,
+    # tells the head-up display to count up to the new score and flies up towards the score, where it
+    # goes (switched off).
+    take = [set_object(39, ["0"]),
             set_var("$score", "add", str(COIN_POINTS)),
             {"action": "PlaySound", "sound": COIN_SOUND, "looping": False, "idVariable": ""},
-            {"action": "GuiExecute", "target": "GHud", "call": ["onScore"]}]
+            {"action": "GuiExecute", "target": "GHud", "call": ["onScore"]},
+            {"action": "Get", "object": "t", "property": "x", "output": "%flyX"},
+            set_var("%flyX", "add", "400"),
+            fly_to_point(500, "%flyX", "-420", 0.3, "onCollected")]
     record = object_record("Coin", 14, animated_view("Spin", COIN, [0, 1, 2, 3, 4, 5], 90, 32, 32))
-    record["handlers"] = [handler("onInit", [set_object(39, ["2"])]), handler("onClick", take)]
+    record["handlers"] = [handler("onInit", [set_object(39, ["2"]), {"action": "AddVar", "name": "%flyX", "value": "0"},
+                                             {"action": "UpdateBehaviour", "object": "t"}]),
+                          handler("onClick", take), handler("onCollected", [set_object(0, ["false"])])]
+    return record
+
+
+def bird_record():
+    # A bird flies a curve across the sky and back for ever, facing the way it flies.
+    record = object_record("Bird", 16, animated_view("Flap", BIRD, [0, 1], 160, 48, 32))
+    record["handlers"] = [
+        handler("onInit", [{"action": "UpdateBehaviour", "object": "t"}, turn("right"),
+                           fly_to_point(2500, str(BIRD_X), str(BIRD_Y), 0.5, "onThere")]),
+        handler("onThere", [turn("left"), fly_to_point(2500, str(-BIRD_X), str(BIRD_Y), 0.5, "onBack")]),
+        handler("onBack", [turn("right"), fly_to_point(2500, str(BIRD_X), str(BIRD_Y), 0.5, "onThere")])]
+    return record
+
+
+def beetle_record():
+    # A beetle patrols the plank, turning at either end; it walks a unit a frame.
+    record = object_record("Beetle", 20, animated_view("Walk", BEETLE, [0, 1], 200, 48, 32))
+    record["boxUp"] = record["boxDown"] = 16
+    record["handlers"] = [handler("onInit", [
+        {"action": "AddVar", "name": "%walk", "value": "n"},
+        set_object(4, ["0"]), set_object(8, ["60"]),
+        {"action": "UpdateBehaviour", "object": "t"},
+        {"action": "UpdateCollideWorld", "object": "t", "eventMode": "none"},
+        {"action": "Patrol", "object": "t", "stateVariable": "%walk", "edgeEvent": "", "turnAtGap": True,
+         "turnAtUntaggedGround": False, "turnAtObjectEdge": False}])]
     return record
 
 
@@ -291,11 +334,12 @@ def main():
     project["objects"] = [object_record("Hero", 24, animated_view("Walk", HERO, [0, 1, 2, 3], 150, 64, 64)),
                           coin_record(),
                           object_record("Dancer", 30, dancer_view()),
-                          crate_record()]
-    # Crates dropped from above the view: onto the plank, the mound's top, its slope, and two onto
-    # the ground, the second landing on the first.
-    crates = [(3, -384, -300), (3, 192, -350), (3, 128, -200), (3, 64, -250), (3, 64, -420)]
-    placed = [(0, 0, 224), (1, -300, 150), (1, -150, 100), (1, 150, 100), (1, 300, 150), (2, -260, 226)] + crates
+                          crate_record(), bird_record(), beetle_record()]
+    # Crates dropped from above the view: onto the mound's top, its slope, and two onto the ground,
+    # the second landing on the first. The beetle starts on the plank.
+    crates = [(3, 192, -350), (3, 128, -200), (3, 64, -250), (3, 64, -420)]
+    placed = ([(0, 0, 224), (1, -300, 150), (1, -150, 100), (1, 150, 100), (1, 300, 150), (2, -260, 226)] + crates
+              + [(4, -BIRD_X, BIRD_Y), (5, -384, 48)])
     objects = [{"record": record, "levelIndex": i, "position": [{"x": x, "y": y}], "box": None, "handlers": []}
                for i, (record, x, y) in enumerate(placed)]
     project["levels"] = [{"name": "Forest", "width": 4000, "height": 768, "script": "",

@@ -4,6 +4,7 @@
 
 #include "collision_support.h"
 #include "script/registers.h"
+#include "world/actions_objects.h"
 #include "world/camera.h"
 
 #include <algorithm>
@@ -188,6 +189,32 @@ TEST_F(MovementTest, FlyingToAPointOrAnObjectArrivesExactly) {
     EXPECT_EQ(o.x, 51);
     EXPECT_EQ(o.y, 100);
     EXPECT_EQ(events(), std::vector<std::string>{"onThere"});
+}
+
+TEST_F(MovementTest, ANewControllerReplacesAFlightAndClearingEndsItMidway) {
+    Object& o = mover(0, 0, {"onThere", "onElsewhere"});
+    o.setMaxSpeed(60, 0);
+    const auto flyTo = [&](const char* x, const char* event) {
+        Bytes b = onSelf(22);
+        str(str(b.i32(2).i32(2), x), "0").u8(0);
+        run(o, str(b, event));
+    };
+    flyTo("100", "onThere");
+    frames(10);
+    EXPECT_NEAR(o.x, 10, 1e-3);
+    flyTo("-100", "onElsewhere");
+    frames(10);
+    EXPECT_NEAR(o.x, 0, 1e-3);
+    ActionFactory lifecycle;
+    registerObjectLifecycleActions(lifecycle);
+    {
+        const ScopedActionFactory scope(lifecycle);
+        Bytes clear;
+        run(o, str(clear.i32(67), "t").i32(3));
+    }
+    frames(10);
+    EXPECT_NEAR(o.x, 0, 1e-3);
+    EXPECT_TRUE(events().empty());
 }
 
 TEST_F(MovementTest, FlyingAlongACurveBendsOffTheLineAndEndsAtTheDestination) {
