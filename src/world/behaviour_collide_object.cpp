@@ -59,8 +59,9 @@ private:
             carry(o);
             const Level* level = o.level();
             if (level && o.data) {
+                // Handlers may remove objects, but only a layer's update or the level's end destroys
+                // them; while the mover lives, so do the others.
                 for (Object* other : candidates(o, *level)) {
-                    const ScriptRef otherAlive(other);
                     meet(o, *other, other->collisionType);
                     if (!alive) return;
                 }

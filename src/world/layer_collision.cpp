@@ -72,7 +72,9 @@ void LayerCollision::loadLayer(FileStream& stream) {
     grid_ = {cols, rows, cellWidth, cellHeight};
     if (level) {
         level->collisionLayer = this;
-        level->maxStep = cellHeight - 1;
+        // A step one unit short of a cell never skips a row; a damaged cell height of 1 or less
+        // still leaves a step forward rather than none or a backward one.
+        level->maxStep = std::max(cellHeight - 1, 1.0f);
     }
 }
 
