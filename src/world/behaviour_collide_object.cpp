@@ -59,9 +59,11 @@ private:
             carry(o);
             const Level* level = o.level();
             if (level && o.data) {
+                gatherOthers(o, *level);
                 // Handlers may remove objects, but only a layer's update or the level's end destroys
                 // them; while the mover lives, so do the others.
-                for (Object* other : candidates(o, *level)) {
+                for (Object* other : others_) {
+                    if (!touching(o, *other)) continue;
                     meet(o, *other, other->collisionType);
                     if (!alive) return;
                 }
@@ -70,15 +72,23 @@ private:
         leave(o, alive);
     }
 
-    // The objects of the mover's collision groups, as the frame starts: handlers may change them.
-    static std::vector<Object*> candidates(const Object& o, const Level& level) {
-        std::vector<Object*> list;
+    // The objects of the mover's collision groups as the pass starts: handlers may change the lists
+    // while it runs.
+    void gatherOthers(const Object& o, const Level& level) {
+        others_.clear();
         for (std::int32_t group : o.data->collisionGroups) {
             if (group < 0 || static_cast<std::size_t>(group) >= level.groupLists.size()) continue;
             for (Object* other : level.groupLists[static_cast<std::size_t>(group)])
-                if (other && other != &o) list.push_back(other);
+                if (other && other != &o) others_.push_back(other);
         }
-        return list;
+    }
+
+    // Every collision type acts only on boxes that overlap or touch (standing on one another within
+    // a thousandth): anything farther apart is passed over at the cost of four comparisons.
+    static bool touching(const Object& o, const Object& other) {
+        constexpr float kMargin = 0.001f;
+        return other.left <= o.right + kMargin && o.left <= other.right + kMargin &&
+               other.top <= o.bottom + kMargin && o.top <= other.bottom + kMargin;
     }
 
     // Standing on an object moves with it, without counting as own motion.
@@ -238,6 +248,7 @@ private:
 
     ScriptRef support_;
     std::vector<ScriptRef> current_, previous_;
+    std::vector<Object*> others_;
 };
 
 ActionPtr ActionDataUpdateCollideObject::createAction(Script* other) const {
