@@ -4,6 +4,7 @@
 #include "app/engine.h"
 #include "app/game.h"
 #include "content/data.h"
+#include "content/save.h"
 #include "platform/audio.h"
 #include "platform/cursor.h"
 #include "platform/input.h"
@@ -44,6 +45,7 @@ void runMainLoop(Game& game, Window& window) {
         }
         if (window.active()) {
             game.update();
+            commitSaves(); // the main save file's records of the frame, in one replacement
             game.render();
         } else {
             sys::os().sleep(10);
@@ -92,6 +94,7 @@ int runEngine(const EngineOptions& options) {
     window.reset();
     // The game's destruction fires "onClose" while data (and audio) still exist.
     game.reset();
+    commitSaves(); // what "onClose" saved
     s.game = nullptr;
     s.audio = nullptr;
     audio.reset();

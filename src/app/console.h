@@ -38,6 +38,9 @@ public:
     void setLogPath(std::string path) { logPath_ = std::move(path); }
     const std::string& logPath() const { return logPath_; }
 
+    // Beyond the log lines the original engine writes, loaders add one line for damaged content they
+    // skip or cut (a truncated record, a count the bytes cannot hold, an unknown kind, a sound that
+    // does not decode), naming the record, so a broken file is found from the log.
     void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void logv(const char* format, std::va_list arguments);
     [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 2, 3)));

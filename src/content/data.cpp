@@ -563,4 +563,16 @@ void Data::releaseUnused() {
         if (sound && sound->users <= 0) sound->unload();
 }
 
+std::string Data::modulePath(const std::string& name) const {
+    return contentPath(moduleFolder_, name);
+}
+
+std::int32_t resolutionBlocks() {
+    return singletons().data ? static_cast<std::int32_t>(data().resolutions.size()) : 1;
+}
+
+std::int32_t currentResolutionBlock() {
+    return singletons().data ? data().currentResolution : 0;
+}
+
 } // namespace bramble

@@ -95,6 +95,9 @@ public:
 
     // --- Paths (UTF-8; folders end with '/') -------------------------------------------------
     const std::string& moduleFolder() const { return moduleFolder_; }
+    // A content name (Windows-1252, as stored) as a path below the game's folder: every loose file
+    // content names is opened through this.
+    std::string modulePath(const std::string& name) const;
     const std::string& userFolder() const { return userFolder_; }
     const std::string& saveFilePath() const { return saveFilePath_; }
     const std::string& logPath() const { return logPath_; }
@@ -172,5 +175,11 @@ private:
     bool readOnly_ = false;
     std::function<void(const Resolution&)> resolutionHandler_;
 };
+
+// Content records carry one block per entry of the resolution table (none when it is empty) and
+// use the current one's; records read without a data manager (tools, tests of one record) carry
+// one block.
+std::int32_t resolutionBlocks();
+std::int32_t currentResolutionBlock();
 
 } // namespace bramble

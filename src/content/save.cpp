@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace bramble {
@@ -29,11 +30,17 @@ fs::path fsPath(const std::string& utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-// Writes what `body` produces (after a copy of the old file when appending) and the checksum into a
-// temporary file beside `path`, and renames it over `path` once every byte is on the disk. `body`
-// returns how many bytes it wrote, so a short write (a full disk) is caught before anything is
-// replaced.
-bool saveFile(const std::string& path, bool append, const std::function<std::int64_t(FileStream&)>& body) {
+// The rename of a file reaches the disk with its folder's entries.
+void syncFolderOf(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    sys::os().syncFile(slash == std::string::npos ? std::string(".")
+                                                  : target.substr(0, std::max<std::size_t>(slash, 1)));
+}
+
+// Writes what `body` produces and the checksum into a temporary file beside `path`, and renames it
+// over `path` once every byte is on the disk. `body` returns how many bytes it wrote, so a short
+// write (a full disk) is caught before anything is replaced.
+bool saveFile(const std::string& path, const std::function<std::int64_t(FileStream&)>& body) {
     const std::string target = sys::resolvePath(path);
     const std::string temporary = target + ".new";
     std::error_code ec;
@@ -41,12 +48,7 @@ bool saveFile(const std::string& path, bool append, const std::function<std::int
         fs::remove(fsPath(temporary), ec);
         return false;
     };
-    if (append && fs::exists(fsPath(target), ec)) {
-        if (!fs::copy_file(fsPath(target), fsPath(temporary), fs::copy_options::overwrite_existing, ec))
-            return fail();
-    } else if (!FileStream(temporary, "wb").isOpen()) {
-        return fail();
-    }
+    if (!FileStream(temporary, "wb").isOpen()) return fail();
     std::int64_t expected = 0;
     {
         FileStream out(temporary, "ab");
@@ -60,10 +62,94 @@ bool saveFile(const std::string& path, bool append, const std::function<std::int
     if (!sys::os().syncFile(temporary)) return fail();
     fs::rename(fsPath(temporary), fsPath(target), ec);
     if (ec) return fail();
-    // The rename itself reaches the disk with the folder's entries.
-    const std::size_t slash = target.rfind('/');
-    sys::os().syncFile(slash == std::string::npos ? std::string(".")
-                                                  : target.substr(0, std::max<std::size_t>(slash, 1)));
+    syncFolderOf(target);
+    return true;
+}
+
+// The main save file's records of one frame go into one temporary file, which replaces the file
+// once at the end of the frame (commitSaves): a save of many variables copies the file once and
+// flushes it once, and a crash still leaves the old file or the new one.
+struct PendingSave {
+    std::string target;
+    std::string temporary;
+    std::int64_t size = 0;
+    std::uint32_t sum = 0; // of every byte so far, each taken as signed
+};
+
+std::optional<PendingSave>& pendingSave() {
+    static std::optional<PendingSave> pending;
+    return pending;
+}
+
+void addToSum(std::uint32_t& sum, std::string_view bytes) {
+    for (char c : bytes)
+        sum += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(c)));
+}
+
+// Starts the frame's temporary file from a copy of the main save file (or from nothing).
+std::optional<PendingSave> startPending(const std::string& target) {
+    PendingSave p{target, target + ".new"};
+    std::error_code ec;
+    fs::remove(fsPath(p.temporary), ec);
+    if (fs::exists(fsPath(target), ec)) {
+        if (!fs::copy_file(fsPath(target), fsPath(p.temporary), fs::copy_options::overwrite_existing, ec))
+            return std::nullopt;
+    } else if (!FileStream(p.temporary, "wb").isOpen()) {
+        return std::nullopt;
+    }
+    auto in = FileStream::openRead(p.temporary);
+    if (!in) return std::nullopt;
+    p.size = in->size();
+    for (std::int64_t left = p.size; left > 0;) {
+        const std::int32_t chunk = static_cast<std::int32_t>(std::min<std::int64_t>(left, 1 << 16));
+        addToSum(p.sum, in->readChars(chunk));
+        left -= chunk;
+    }
+    return p;
+}
+
+// Appends one record (next, what `body` writes, the checksum so far) to the frame's temporary file.
+// `body` gets the offset the record starts at and returns how many bytes it wrote; a short write
+// drops the frame's records and leaves the main save file as it was.
+bool appendMainRecord(const std::string& path,
+                      const std::function<std::int64_t(FileStream&, std::int64_t)>& body) {
+    const std::string target = sys::resolvePath(path);
+    std::optional<PendingSave>& pending = pendingSave();
+    if (pending && pending->target != target) commitSaves();
+    if (!pending) pending = startPending(target);
+    if (!pending) return false;
+    PendingSave& p = *pending;
+    const auto fail = [&] {
+        std::error_code ec;
+        fs::remove(fsPath(p.temporary), ec);
+        pending.reset();
+        return false;
+    };
+    std::int64_t written = 0;
+    {
+        FileStream out(p.temporary, "ab");
+        if (!out.isOpen() || out.size() != p.size) return fail();
+        written = body(out, p.size);
+    }
+    {
+        auto in = FileStream::openRead(p.temporary);
+        if (!in || in->size() != p.size + written) return fail();
+        in->seek(static_cast<std::int32_t>(p.size), SeekOrigin::Start);
+        addToSum(p.sum, in->readChars(static_cast<std::int32_t>(written)));
+    }
+    {
+        FileStream out(p.temporary, "ab");
+        out.writeInt32(static_cast<std::int32_t>(p.sum));
+    }
+    std::uint32_t sumBytes = 0;
+    for (int i = 0; i < 4; ++i)
+        sumBytes +=
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(p.sum >> (8 * i))));
+    std::error_code ec;
+    if (static_cast<std::int64_t>(fs::file_size(fsPath(p.temporary), ec)) != p.size + written + 4 || ec)
+        return fail();
+    p.size += written + 4;
+    p.sum += sumBytes;
     return true;
 }
 
@@ -139,8 +225,8 @@ std::string profileFilePath(std::int32_t n) {
 
 bool appendVariableRecord(const std::string& path, const Var& var) {
     const std::int32_t size = recordSize(var);
-    return saveFile(path, true, [&](FileStream& out) -> std::int64_t {
-        out.writeInt32(out.size() + 8 + size);
+    return appendMainRecord(path, [&](FileStream& out, std::int64_t at) -> std::int64_t {
+        out.writeInt32(static_cast<std::int32_t>(at + 8 + size));
         writeVariable(out, var, true);
         return 4 + static_cast<std::int64_t>(size);
     });
@@ -149,15 +235,35 @@ bool appendVariableRecord(const std::string& path, const Var& var) {
 bool appendWideVariablesRecord(const std::string& path, const std::vector<VarUnicode>& vars) {
     std::int32_t size = 1 + static_cast<std::int32_t>(std::string_view(kWideRecordName).size()) + 4;
     for (const VarUnicode& v : vars) size += wideRecordSize(v);
-    return saveFile(path, true, [&](FileStream& out) -> std::int64_t {
-        out.writeInt32(out.size() + 8 + size);
+    return appendMainRecord(path, [&](FileStream& out, std::int64_t at) -> std::int64_t {
+        out.writeInt32(static_cast<std::int32_t>(at + 8 + size));
         out.writeShortString(kWideRecordName);
         return 4 + 1 + static_cast<std::int64_t>(std::string_view(kWideRecordName).size()) +
                writeWideRecords(out, vars);
     });
 }
 
+bool commitSaves() {
+    std::optional<PendingSave>& pending = pendingSave();
+    if (!pending) return true;
+    const PendingSave p = std::move(*pending);
+    pending.reset();
+    std::error_code ec;
+    if (!sys::os().syncFile(p.temporary)) {
+        fs::remove(fsPath(p.temporary), ec);
+        return false;
+    }
+    fs::rename(fsPath(p.temporary), fsPath(p.target), ec);
+    if (ec) {
+        fs::remove(fsPath(p.temporary), ec);
+        return false;
+    }
+    syncFolderOf(p.target);
+    return true;
+}
+
 bool loadVariableRecord(const std::string& path, std::string_view name, Var& var) {
+    commitSaves();
     auto in = openVerified(path);
     if (!in || !findRecord(*in, cutText(name, kVarNameCapacity), true)) return false;
     readVariable(*in, var);
@@ -165,6 +271,7 @@ bool loadVariableRecord(const std::string& path, std::string_view name, Var& var
 }
 
 bool loadWideVariablesRecord(const std::string& path, std::vector<VarUnicode>& into) {
+    commitSaves();
     auto in = openVerified(path);
     if (!in || !findRecord(*in, kWideRecordName, false)) return false;
     in->readShortString();
@@ -174,7 +281,7 @@ bool loadWideVariablesRecord(const std::string& path, std::vector<VarUnicode>& i
 }
 
 bool writeVariableFile(const std::string& path, const Var& var) {
-    return saveFile(path, false, [&](FileStream& out) -> std::int64_t {
+    return saveFile(path, [&](FileStream& out) -> std::int64_t {
         writeVariable(out, var, true);
         return recordSize(var);
     });
@@ -188,7 +295,7 @@ bool readVariableFile(const std::string& path, Var& var) {
 }
 
 bool writeWideVariablesFile(const std::string& path, const std::vector<VarUnicode>& vars) {
-    return saveFile(path, false, [&](FileStream& out) { return writeWideRecords(out, vars); });
+    return saveFile(path, [&](FileStream& out) { return writeWideRecords(out, vars); });
 }
 
 bool readWideVariablesFile(const std::string& path, std::vector<VarUnicode>& into) {
@@ -202,7 +309,7 @@ bool readWideVariablesFile(const std::string& path, std::vector<VarUnicode>& int
 }
 
 bool writeProfileListFile(const std::string& path, const Var& list) {
-    return saveFile(path, false, [&](FileStream& out) -> std::int64_t {
+    return saveFile(path, [&](FileStream& out) -> std::int64_t {
         out.writeScrambledShortString(list.name());
         out.writeScrambledShortString(list.value());
         out.writeInt32(0);
@@ -215,7 +322,7 @@ bool readProfileListFile(const std::string& path, Var& list) {
 }
 
 bool writeProfileFile(const std::string& path, const VarUnicode* player, const Var& profile) {
-    return saveFile(path, false, [&](FileStream& out) -> std::int64_t {
+    return saveFile(path, [&](FileStream& out) -> std::int64_t {
         const VarUnicode none;
         writeWideVariable(out, player ? *player : none);
         writeVariable(out, profile, true);

@@ -11,8 +11,8 @@
 //
 // Writing never loses the previous file: the new one is built in a temporary file beside it,
 // flushed to the disk and only then renamed over the old one, so a crash or a full disk leaves
-// either the old file or the new one. Every writer returns false, with the old file untouched, when
-// the new one could not be written completely.
+// either the old file or the new one (for the main save file, as of the end of a frame). Every writer returns
+// false, with the old file untouched, when the new one could not be written completely.
 
 #include <cstdint>
 #include <optional>
@@ -36,8 +36,13 @@ std::optional<std::string> userFilePath(std::string_view name);
 std::string profileFilePath(std::int32_t n);
 
 // --- Main save file ------------------------------------------------------------------------------
+// Records appended in one frame are gathered beside the file and replace it together at
+// commitSaves (the engine calls it after every frame; reading the file calls it first). False when
+// a record could not be written, which drops the frame's records and keeps the file as it was.
 bool appendVariableRecord(const std::string& path, const Var& var);
 bool appendWideVariablesRecord(const std::string& path, const std::vector<VarUnicode>& vars);
+// Puts the gathered records in place; false (with the file as it was) when that fails.
+bool commitSaves();
 // Reads the first variable record whose name is `name` into `var`; false when the file does not
 // verify or holds no such record.
 bool loadVariableRecord(const std::string& path, std::string_view name, Var& var);

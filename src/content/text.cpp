@@ -297,10 +297,13 @@ int randomUpTo(int n) {
     return static_cast<int>(r % (static_cast<std::int64_t>(n) + 1));
 }
 
+// Reversed bounds keep the plain formula, which scripts and particles can see (a negative span
+// takes the remainder of its size); only b = a - 1 would divide by zero and gives a.
 int randomBetween(int a, int b) {
     const int r = nextRandom();
-    if (b < a) std::swap(a, b);
-    return static_cast<int>(a + r % (static_cast<std::int64_t>(b) - a + 1));
+    const std::int64_t span = static_cast<std::int64_t>(b) - a + 1;
+    if (span == 0) return a;
+    return static_cast<int>(static_cast<std::uint32_t>(a + r % span));
 }
 
 // The step is scaled in double precision and stored as float, which fixes the exact step values.

@@ -1,7 +1,8 @@
 #pragma once
 // Text, number and random helpers shared by the whole engine.
 //
-// 8-bit text is Windows-1252, the code page the content was written in; wide text is UTF-16.
+// 8-bit text is Windows-1252, the code page the content was written in, for every language the
+// localization offers (the chosen language never changes how bytes read); wide text is UTF-16.
 // Every helper returns a fresh value, so results stay valid for as long as the caller keeps them.
 
 #include <cstdint>

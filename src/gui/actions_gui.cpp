@@ -446,7 +446,7 @@ void ActionGuiSet::showPictureFile(GuiButton& button) const {
     const std::int32_t k = code[1] - '0';
     auto* view = dynamic_cast<GuiViewStatic*>(button.view(k));
     const std::string file(arg(1));
-    if (!view || file.empty() || !fileExists(bramble::data().moduleFolder() + file)) return;
+    if (!view || file.empty() || !fileExists(bramble::data().modulePath(file))) return;
     auto picture = std::make_unique<Image>();
     picture->loadFromFile(file);
     view->frame = 0;
@@ -509,9 +509,11 @@ void ActionGuiSet::setProgress(GuiProgress& progress) const {
         progress.setValue(static_cast<float>(v));
         break;
     case 't': {
+        // "t" alone sets both speeds, "td…" the downward and "tu…" the upward one; other codes none.
         const float seconds = number(arg(1));
         const char direction = code.size() > 1 ? code[1] : '\0';
-        progress.setSpeed(direction == 'd' ? 1 : direction == 'u' ? 2 : 0, seconds);
+        if (direction == '\0' || direction == 'd' || direction == 'u')
+            progress.setSpeed(direction == 'd' ? 1 : direction == 'u' ? 2 : 0, seconds);
         break;
     }
     default:
@@ -555,6 +557,9 @@ void setImageSize(GuiImage& image, float w, float h) {
 }
 
 // Scaled with its proportions to the window's width, or to its height when that would be too tall.
+// A proportional fit: the picture takes the window's width at its own proportions, or the window's
+// height when that is too tall. The ratio is W / w whichever is larger; taking w / W for a window
+// narrower than the picture would grow the picture past the window instead of fitting it.
 void ActionGuiSet::fitToWindow(GuiImage& image) {
     if (!singletons().window) return;
     const double w = image.width, h = image.height;

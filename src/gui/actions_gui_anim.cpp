@@ -444,14 +444,15 @@ ActionGuiLogos::~ActionGuiLogos() = default;
 
 bool ActionGuiLogos::searchNext() {
     static constexpr const char* kExtensions[] = {".gdx", ".jpg", ".png", ".bmp"};
-    const std::string module = singletons().data ? bramble::data().moduleFolder() : std::string();
     for (;;) {
         if (data().reverse ? counter <= 0 : counter >= 10) return false;
         counter += data().reverse ? -1 : 1;
         const std::string name = data().folder + "\\" + data().baseName + std::to_string(counter);
         for (const char* extension : kExtensions) {
             const std::string path = name + extension;
-            if (path.size() > kMaxLogoPath || !fileExists(module + path)) continue;
+            if (path.size() > kMaxLogoPath || !singletons().data ||
+                !fileExists(bramble::data().modulePath(path)))
+                continue;
             next_ = std::make_unique<Image>();
             // Image chooses the decoder by the path's third character from the end, so a ".gdx"
             // picture is read as JPEG.

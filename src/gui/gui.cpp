@@ -5,14 +5,18 @@
 #include "content/data.h"
 #include "content/file_stream.h"
 #include "content/text.h"
+#include "gui/gui_button.h"
 #include "gui/gui_item.h"
 #include "gui/gui_panel.h"
+#include "gui/gui_text.h"
 #include "platform/cursor.h"
 #include "platform/input.h"
+#include "script/actions_variables.h"
 #include "script/resolve.h"
 #include "script/script_data.h"
 #include "system/graphics.h"
 #include "system/system.h"
+#include "view/gui_view.h"
 
 #include <algorithm>
 
@@ -34,6 +38,25 @@ bool isLevelItemReference(std::string_view text) {
     return std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The wide-variable action's way into GUI elements. Text inputs are not built, so it finds none of
+// those.
+void installWideTextGui() {
+    WideTextGui hooks;
+    hooks.setTextParameter = [](std::string_view element, Script& self, std::int32_t parameter,
+                                std::u16string_view value) {
+        if (auto* text = dynamic_cast<GuiText*>(resolveGuiItem(element, &self)))
+            text->text.setParameter(parameter, value);
+    };
+    // The view shows the value as it is: a wide text has no template of its own.
+    hooks.setButtonViewText = [](std::string_view element, Script& self, std::int32_t view,
+                                 std::u16string_view value) {
+        auto* button = dynamic_cast<GuiButton*>(resolveGuiItem(element, &self));
+        if (auto* textView = button ? dynamic_cast<GuiViewText*>(button->view(view)) : nullptr)
+            textView->text().setComposed(value);
+    };
+    setWideTextGui(hooks);
+}
+
 } // namespace
 
 void setGuiHooks(const GuiHooks& hooks) {
@@ -50,6 +73,7 @@ Script* GuiBase::guiScope() {
 
 Gui::Gui() {
     gui = this;
+    installWideTextGui();
 }
 
 Gui::~Gui() {
@@ -117,6 +141,7 @@ void Gui::drawTree(const sys::Matrix& world) {
 }
 
 void Gui::dispatchPointer(float px, float py) {
+    releasedOnItem = false;
     if (!pressInput || !root) return;
     if (singletons().cursor && !singletons().cursor->enabled) return;
     GuiItem* previous = hovered;
@@ -133,6 +158,7 @@ void Gui::dispatchPointer(float px, float py) {
     }
     if (pressed && pressInput->wentUp()) {
         if (pressed == hovered) {
+            releasedOnItem = true;
             if (pressed->onRelease()) pressInput->consume();
         } else {
             pressed->onReleaseOutside();

@@ -85,6 +85,10 @@ public:
     // Sets the table size (nothing stored yet).
     void resetTable(std::int32_t count);
 
+    // Whether the pointer is the GUI's, not the world's below: an item is under it, or the last
+    // dispatch released a press on an item.
+    bool hasPointer() const { return hovered || releasedOnItem; }
+
     // A new id for a GUI particle: -2, -3, ...
     std::int32_t takeParticleId() { return --nextParticleId; }
     void removeParticle(const GuiParticle* particle);
@@ -95,6 +99,8 @@ public:
     InputEvent* pressInput = nullptr;
     GuiItem* hovered = nullptr;
     GuiItem* pressed = nullptr;
+    // Set by the dispatch that released a press on the item it began on (which clears `hovered`).
+    bool releasedOnItem = false;
     std::int32_t nextParticleId = -1;
     std::vector<GuiParticle*> particles;
     // The world object this GUI is attached to, if any.

@@ -32,9 +32,8 @@ void GuiItem::loadFrom(FileStream& stream) {
     index = stream.readInt32();
     enabled = stream.readByte() != 0;
     mouseMode = stream.readInt32();
-    const std::int32_t resolutions =
-        singletons().data ? static_cast<std::int32_t>(data().resolutions.size()) : 1;
-    const std::int32_t current = singletons().data ? data().currentResolution : 0;
+    const std::int32_t resolutions = resolutionBlocks();
+    const std::int32_t current = currentResolutionBlock();
     for (std::int32_t r = 0; r < resolutions; ++r) {
         if (r != current) {
             stream.skipInts(kGeometryInts);

@@ -107,7 +107,7 @@ Audio::Audio() {
         return;
     }
     sys::os().messageBox("Failed to initialize sound.", kMessageTitle, sys::MessageIcon::Information);
-    log("Failed to initialize sound");
+    // The log line waits for initialise: the log file is not open yet while the engine is built.
 }
 
 Audio::~Audio() {
@@ -132,7 +132,7 @@ void Audio::initialise() {
         };
         hooksInstalled_ = true;
     }
-    if (device_) log("Init sound successfully");
+    log(device_ ? "Init sound successfully" : "Failed to initialize sound");
 }
 
 std::shared_ptr<Sound> Audio::startSound(SoundData& soundData, bool looping) {

@@ -67,7 +67,9 @@ void Image::drawFramePartial(int mode, int frame, float x, float y, float w, flo
                  uv->vBottom - f * (uv->vBottom - uv->vTop), colour);
         break;
     case 3:
-        // The counterpart of mode 2: y is the bar's top edge and the frame's top part grows down.
+        // The counterpart of mode 2: y is the bar's top edge and the frame's top part grows down from
+        // it, so a bar filling downwards stays inside its item (the quad the formula gives would sit
+        // a whole bar below it).
         drawQuad(x, x + w, y, y + f * h, uv->u0, uv->u1, uv->vTop, uv->vTop + f * (uv->vBottom - uv->vTop),
                  colour);
         break;

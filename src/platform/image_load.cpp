@@ -142,7 +142,7 @@ void Image::decodeFromArchive() {
 }
 
 void Image::decodeLooseFiles() {
-    auto bytes = readWholeFile(data().moduleFolder() + name);
+    auto bytes = readWholeFile(data().modulePath(name));
     if (!bytes) return;
     auto texels = decodeContentPng(*bytes, name);
     if (!texels) return;
@@ -150,7 +150,7 @@ void Image::decodeLooseFiles() {
     height = texels->height;
     createDeviceObjects(texels->bgra);
     if (auto side =
-            FileStream::openRead(data().moduleFolder() + sideFileName(name, data().separateLocalization()))) {
+            FileStream::openRead(data().modulePath(sideFileName(name, data().separateLocalization())))) {
         side->seek(3, SeekOrigin::Start);
         readFrameTable(*side);
     }
@@ -187,7 +187,7 @@ void Image::loadFromFile(const std::string& path) {
         if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
     }
 
-    const std::string file = data().moduleFolder() + path;
+    const std::string file = data().modulePath(path);
     const char kind = path.size() >= 3
                           ? static_cast<char>(std::tolower(static_cast<unsigned char>(path[path.size() - 3])))
                           : '\0';

@@ -6,6 +6,7 @@
 #include "content/data.h"
 #include "content/file_stream.h"
 #include "platform/window.h"
+#include "script/registers.h"
 #include "system/joystick.h"
 #include "system/keys.h"
 #include "system/system.h"
@@ -20,8 +21,9 @@ std::int32_t currentStamp() {
     return singletons().game ? singletons().game->frameStamp : 0;
 }
 
+// Key 0 is what the system layer reports for a key it cannot map: never held.
 bool validKey(int vk) {
-    return vk >= 0 && vk < 256;
+    return vk > 0 && vk < 256;
 }
 
 } // namespace
@@ -131,7 +133,13 @@ bool InputArea::contains(float x, float y) const {
 
 // --- Input ---------------------------------------------------------------------------------------
 
-Input::Input() = default;
+// Menus and GUI-only processes read the pointer registers before any level exists.
+Input::Input() {
+    setPointerReader([](int axis) {
+        const Input* in = singletons().input;
+        return !in ? 0.0f : axis == 0 ? in->mouseX() : in->mouseY();
+    });
+}
 
 Input::~Input() {
     if (!sys::installed()) return;

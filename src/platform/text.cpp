@@ -186,7 +186,8 @@ void Text::wrapComposed() {
             }
             if (i > lineStart) {
                 // No space to break at: the unit goes to a new line of its own making. A line
-                // always keeps its first unit, however narrow the box.
+                // always keeps its first unit, however narrow the box. (Followed here rather than
+                // the general rule, which would break before the line's first unit and loop.)
                 composed_.insert(composed_.begin() + static_cast<std::ptrdiff_t>(i), kLineBreakUnit);
                 lineStart = ++i;
                 lineWidth = font_->advance(unit);

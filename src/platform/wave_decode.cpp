@@ -157,7 +157,7 @@ void Wave::decode() {
         }
     } else {
         format = 0;
-        stream = FileStream::openRead(data().moduleFolder() + utf16ToUtf8(toWide(name)));
+        stream = FileStream::openRead(data().modulePath(name));
         if (stream) length = stream->size();
     }
     if (!stream) {
@@ -173,7 +173,10 @@ void Wave::decode() {
     const std::string bytes = stream->readChars(available);
     const std::span<const std::uint8_t> block(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                               bytes.size());
-    DecodedWave decoded = format == 0 ? decodeAac(block) : readWav(block);
+    // A RIFF header marks a WAV whatever the format says (no AAC stream starts that way): the
+    // development layout keeps its sounds as loose WAV files.
+    const bool riff = block.size() >= 4 && std::memcmp(block.data(), "RIFF", 4) == 0;
+    DecodedWave decoded = format == 1 || riff ? readWav(block) : decodeAac(block);
     if (available < length) decoded.problem = "data cut short";
     if (!decoded.problem.empty()) log("Sound %s: %s", name.c_str(), decoded.problem.c_str());
     pcm = std::move(decoded.pcm);

@@ -226,6 +226,8 @@ bool Window::beginFrame() {
     }
     sys::DeviceState state = device.testCooperativeLevel();
     if (state == sys::DeviceState::Ok) return true;
+    // Lost: the frame is skipped (after a short sleep) until the device can be reset; asked twice so
+    // that a device that became resettable meanwhile is reset in this frame rather than the next.
     if (state == sys::DeviceState::Lost && device.testCooperativeLevel() == sys::DeviceState::Lost) {
         sys::os().sleep(10);
         return false;

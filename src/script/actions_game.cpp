@@ -75,6 +75,7 @@ public:
         case 0:
             if (!s.data) break;
             if (t.empty()) {
+                commitSaves(); // records of this frame go with the file
                 sys::os().deleteFile(bramble::data().saveFilePath());
             } else if (t.size() == 1) {
                 // Only a file of the user folder itself: a name that leads elsewhere deletes nothing.

@@ -58,6 +58,7 @@ private:
         Var* const var = a.empty() ? nullptr : resolveVariable(a[0], &self, other());
         switch (data().kind) {
         case 0:
+            commitSaves(); // records of this frame go with the file
             sys::os().deleteFile(manager.saveFilePath());
             break;
         case 1:

@@ -135,7 +135,7 @@ ActionResult ActionRandom::run(Script& self) {
     Script* const o = other();
     const std::int32_t lo = textToInt(readOperand(d.minimum, &self, o));
     const std::int32_t hi = textToInt(readOperand(d.maximum, &self, o));
-    // Bounds given the wrong way round still give a number between them.
+    // Bounds given the wrong way round keep the formula (from lo upwards); see randomBetween.
     const std::int32_t a = randomBetween(lo, hi);
     if (d.target.size() == 1)
         assignNumber(d.target.front(), a, self, o);

@@ -3,9 +3,17 @@
 #include "app/console.h"
 #include "script/var.h"
 
+#include <cmath>
+
 namespace bramble {
 
 namespace {
+
+PointerMapping& pointerMapping() {
+    static PointerMapping mapping;
+    return mapping;
+}
+
 PointerReader& pointerReader() {
     static PointerReader reader;
     return reader;
@@ -100,9 +108,16 @@ void setPointerReader(PointerReader reader) {
     pointerReader() = std::move(reader);
 }
 
+void setPointerMapping(PointerMapping mapping) {
+    pointerMapping() = std::move(mapping);
+}
+
 std::int32_t readPointer(int axis) {
     const PointerReader& reader = pointerReader();
-    return reader ? reader(axis) : 0;
+    if (!reader) return 0;
+    float p = reader(axis);
+    if (const PointerMapping& mapping = pointerMapping()) p = mapping(axis, p);
+    return static_cast<std::int32_t>(std::trunc(p));
 }
 
 } // namespace bramble

@@ -81,11 +81,14 @@ public:
     SharedCallLevel& operator=(const SharedCallLevel&) = delete;
 };
 
-// The pointer registers "mx" and "my" read the input (and camera) code through this hook; axis 0
-// is x, 1 is y, and the result is the integer position scripts see (world position under a
-// camera). Until the input code installs it, both read 0.
-using PointerReader = std::function<std::int32_t(int axis)>;
+// The pointer registers "mx" and "my": the input code installs the reader (the pointer in view
+// units; axis 0 is x, 1 is y), the world the mapping into world units while a camera is current.
+// The result is the truncated position scripts see. Until the input code installs its reader, both
+// read 0.
+using PointerReader = std::function<float(int axis)>;
+using PointerMapping = std::function<float(int axis, float position)>;
 void setPointerReader(PointerReader reader);
+void setPointerMapping(PointerMapping mapping);
 std::int32_t readPointer(int axis);
 
 } // namespace bramble

@@ -74,10 +74,9 @@ std::unique_ptr<GuiView> GuiView::clone() const {
 void GuiView::load(FileStream& stream) {
     id = stream.readInt32();
     name = stream.readString();
-    const Data* d = singletons().data;
-    const std::size_t resolutions = d ? d->resolutions.size() : 1;
-    const std::size_t current = d ? static_cast<std::size_t>(d->currentResolution) : 0;
-    for (std::size_t r = 0; r < resolutions; ++r) {
+    const std::int32_t resolutions = resolutionBlocks();
+    const std::int32_t current = currentResolutionBlock();
+    for (std::int32_t r = 0; r < resolutions; ++r) {
         if (r != current) {
             stream.skipInts(4);
             continue;

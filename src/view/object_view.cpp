@@ -50,9 +50,8 @@ void ObjectViewData::load(FileStream& stream) {
     const std::int32_t imageIndex = stream.readInt32();
     if (image) --image->useCount;
     image = singletons().data ? data().image(imageIndex) : nullptr;
-    const std::int32_t resolutions =
-        singletons().data ? static_cast<std::int32_t>(data().resolutions.size()) : 1;
-    const std::int32_t current = singletons().data ? data().currentResolution : 0;
+    const std::int32_t resolutions = resolutionBlocks();
+    const std::int32_t current = currentResolutionBlock();
     for (std::int32_t r = 0; r < resolutions; ++r) {
         const float w = static_cast<float>(stream.readInt32());
         const float h = static_cast<float>(stream.readInt32());

@@ -32,7 +32,7 @@ public:
 // Whether the level's GUI has the pointer (an item of it is under the pointer), so the world below
 // does not get it.
 bool guiHasPointer(const Level& level) {
-    return level.gui && level.gui->hovered;
+    return level.gui && level.gui->hasPointer();
 }
 
 // Fires on an object and tells whether the level survived the handler.

@@ -184,7 +184,8 @@ class ActionRemove : public ActionOf<ActionDataRemove> {
 public:
     using ActionOf::ActionOf;
     ActionResult run(Script& self) override {
-        if (Object* o = resolveCurrentObject(data().object, self, other())) o->removed = true;
+        // Effects given an index are removed like objects; their layer deletes them alike.
+        if (Item* item = resolveCurrentItem(data().object, self, other())) item->removed = true;
         return ActionResult::Finished;
     }
 };
@@ -273,8 +274,9 @@ public:
     using ActionOf::ActionOf;
     ActionResult run(Script& self) override {
         Level* level = currentLevel();
+        // Looping effects given an index count as existing too: scripts keep their index to stop them.
         const bool exists =
-            level && level->objectExists(textToInt(resolveValue(data().index, &self, other())));
+            level && level->findItem(textToInt(resolveValue(data().index, &self, other()))) != nullptr;
         assignText(data().output, exists ? "1" : "0", &self, other());
         return ActionResult::Finished;
     }
@@ -332,12 +334,19 @@ public:
     using ActionOf::ActionOf;
     ActionResult run(Script& self) override {
         const ActionDataAttach& d = data();
-        Object* parent = resolveCurrentObject(d.parent, self, other());
-        Object* child = resolveCurrentObject(d.child, self, &self);
+        Item* parent = resolveCurrentItem(d.parent, self, other());
+        Item* child = resolveCurrentItem(d.child, self, &self);
         if (!parent || !child) return ActionResult::Finished;
-        // The box centre is measured the way the child faces.
-        const float c = static_cast<float>(-child->facing);
-        child->attachTo(*parent, d.offsetX, d.offsetY, c * (parent->boxCentreX * c + d.offsetX) - d.offsetX);
+        // The box centre is measured the way the child faces; an effect has neither box nor facing,
+        // so with one on either side the offset is taken as it is.
+        auto* parentObject = dynamic_cast<Object*>(parent);
+        auto* childObject = dynamic_cast<Object*>(child);
+        float extraX = 0.0f;
+        if (parentObject && childObject) {
+            const float c = static_cast<float>(-childObject->facing);
+            extraX = c * (parentObject->boxCentreX * c + d.offsetX) - d.offsetX;
+        }
+        child->attachTo(*parent, d.offsetX, d.offsetY, extraX);
         return ActionResult::Finished;
     }
 };
@@ -357,9 +366,9 @@ class ActionDettach : public ActionOf<ActionDataDettach> {
 public:
     using ActionOf::ActionOf;
     ActionResult run(Script& self) override {
-        Object* parent = resolveCurrentObject(data().parent, self, other());
+        Item* parent = resolveCurrentItem(data().parent, self, other());
         if (!parent) return ActionResult::Finished;
-        if (Object* child = resolveCurrentObject(data().child, self, parent)) child->detach();
+        if (Item* child = resolveCurrentItem(data().child, self, parent)) child->detach();
         return ActionResult::Finished;
     }
 };
@@ -387,6 +396,7 @@ class ActionGroup : public ActionOf<ActionDataGroup> {
 public:
     using ActionOf::ActionOf;
     ActionResult run(Script& self) override {
+        // Group lists hold objects only: an effect with an index stays out of them.
         Object* o = resolveCurrentObject(data().object, self, other());
         std::vector<Object*>* list = groupList(data().group);
         if (!o || !list) return ActionResult::Finished;

@@ -2,6 +2,8 @@
 
 #include "app/engine.h"
 #include "content/text.h"
+#include "gui/gui.h"
+#include "gui/gui_panel.h"
 #include "platform/input.h"
 #include "script/resolve.h"
 #include "script/script.h"
@@ -65,6 +67,24 @@ void moveToLayer(Object& o, const std::string& name) {
     current->removeItem(&o); // gives the object back
     o.layer = target;
     target->addItem(&o);
+}
+
+// Gives the object a GUI of its own: a copy of the panel with this id in the GUI named `name`, placed
+// at (x, y) relative to the object. The definition is loaded as any GUI is (its own events run) and
+// dropped once copied. The item is found by its id; an id that names no panel attaches nothing.
+void attachGui(Object& o, const std::string& name, std::int32_t id, float x, float y, Script& running) {
+    // A script of the GUI being replaced is still running: that GUI stays.
+    if (o.gui && guiOf(&running) == o.gui.get()) return;
+    Gui definition;
+    definition.load(name);
+    const auto* panel = dynamic_cast<const GuiPanel*>(definition.item(id));
+    if (!panel) return;
+    auto gui = std::make_unique<Gui>();
+    gui->owner = &o;
+    gui->buildFromPanel(*panel);
+    gui->root->x = x;
+    gui->root->y = y;
+    o.gui = std::move(gui);
 }
 
 // --- Set ------------------------------------------------------------------------------------------
@@ -167,10 +187,13 @@ private:
             break;
         case 19:
             if (Level* level = o.level())
-                if (Object* ground = level->resolveObject(a.r(0), &a.self, a.other)) {
+                if (Object* ground = level->resolveObject(a.texts[0], &a.self, a.other)) {
                     o.moveToY(ground->top - static_cast<float>(o.boxDown));
                     o.resetMotion();
                 }
+            break;
+        case 20:
+            if (count == 4) attachGui(o, a.texts[0], textToInt(a.texts[1]), a.nf(2), a.nf(3), a.self);
             break;
         case 21: {
             const float alpha = std::min(a.nf(count == 1 ? 0 : 1) / 100.0f, 1.0f);
@@ -197,7 +220,7 @@ private:
             o.rotation = a.nf(0);
             break;
         case 27:
-            if (o.view) o.view->setMirrored(a.n(0) != 0);
+            if (o.view) o.view->flip = a.n(0); // 0 as authored, 1 mirror x, 2 mirror y, 3 both
             break;
         case 29:
             o.controllerActive = a.b(0);
@@ -272,8 +295,7 @@ private:
             if (count >= 1) setOrthoDirection(o, a.r(0));
             break;
         default:
-            // 2 and 28 steer the jump control, and 20 attaches a GUI panel: they act once those
-            // exist on the object.
+            // 2 and 28 steer the jump control: they act once it exists on the object.
             break;
         }
     }

@@ -28,9 +28,7 @@ void LayerItem::loadLayer(FileStream& stream) {
     const float w = static_cast<float>(stream.readInt32());
     const float h = static_cast<float>(stream.readInt32());
     setSize(w, h);
-    const std::int32_t resolutions =
-        singletons().data ? std::max<std::int32_t>(1, static_cast<std::int32_t>(data().resolutions.size()))
-                          : 1;
+    const std::int32_t resolutions = resolutionBlocks();
     // Record and level index, one position per resolution, the box flag and an empty override list.
     const std::int32_t minObjectBytes = 4 + 4 + 8 * resolutions + 1 + 4;
     const std::int32_t claimed = stream.readInt32();
@@ -113,16 +111,21 @@ void LayerItem::computeVisibleRange() {
         if (item && item->enabled) item->updateVisibility();
 }
 
+// Every item is asked, top-most first: each GUI on the way sees the pointer, and an object whose
+// GUI takes it replaces a pick made by hit test.
 Object* LayerItem::pickAt(float px, float py) {
     if (!enabled || !pickable) return nullptr;
+    Object* picked = nullptr;
+    const auto ask = [&](Item* item) {
+        Object* hit = item ? item->pickAt(px, py) : nullptr;
+        if (hit && (!picked || hit->pickedThroughGui())) picked = hit;
+    };
     if (drawReversed) {
-        for (auto& item : items)
-            if (Object* picked = item ? item->pickAt(px, py) : nullptr) return picked;
+        for (auto& item : items) ask(item.get());
     } else {
-        for (auto it = items.rbegin(); it != items.rend(); ++it)
-            if (Object* picked = *it ? (*it)->pickAt(px, py) : nullptr) return picked;
+        for (auto it = items.rbegin(); it != items.rend(); ++it) ask(it->get());
     }
-    return nullptr;
+    return picked;
 }
 
 std::vector<std::unique_ptr<Item>>::iterator LayerItem::find(const Item* item) {

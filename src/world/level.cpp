@@ -37,12 +37,10 @@ void installWorldHooks() {
         if (Level* level = singletons().currentLevel) level->pickedObject = nullptr;
     });
     // Scripts see the pointer in world units while a camera is current.
-    setPointerReader([](int axis) -> std::int32_t {
-        const Singletons& s = singletons();
-        if (!s.input) return 0;
-        float p = axis == 0 ? s.input->mouseX() : s.input->mouseY();
-        if (const Camera* c = s.currentCamera) p = axis == 0 ? p / c->zoomX + c->x : p / c->zoomY + c->y;
-        return static_cast<std::int32_t>(std::trunc(p));
+    setPointerMapping([](int axis, float p) {
+        if (const Camera* c = singletons().currentCamera)
+            return axis == 0 ? p / c->zoomX + c->x : p / c->zoomY + c->y;
+        return p;
     });
     GuiHooks hooks = guiHooks();
     hooks.levelGui = [](Script& script) -> Gui* {
@@ -255,6 +253,11 @@ Object* resolveCurrentObject(std::string_view text, Script& self, Script* other)
     return level ? level->resolveObject(text, &self, other) : nullptr;
 }
 
+Item* resolveCurrentItem(std::string_view text, Script& self, Script* other) {
+    Level* level = singletons().currentLevel;
+    return level ? level->resolveItem(text, &self, other) : nullptr;
+}
+
 Item* Level::resolveItem(std::string_view text, Script* self, Script* other) const {
     const std::string value(resolveValue(text, self, other));
     auto asItem = [](Script* script) {
@@ -295,8 +298,8 @@ void Level::pickAt(float x, float y) {
         Layer* layer = layers[k].get();
         if (!layer || !layer->enabled || !layer->pickable) continue;
         Object* hit = layer->pickAt(x, y);
-        // The top-most layer's hit stands.
-        if (hit && !pickedObject) pickedObject = hit;
+        // The top-most layer's hit stands, unless a lower object's GUI takes the pointer.
+        if (hit && (!pickedObject || hit->pickedThroughGui())) pickedObject = hit;
     }
 }
 
@@ -356,10 +359,12 @@ void Level::snapToPixel() {
     clampToLevel();
 }
 
+// The camera shown now, which need not be this level's own (a level running behind another).
 void Level::resetCameraZoom() {
-    if (!camera) return;
-    camera->zoomX = minZoom;
-    camera->zoomY = minZoom;
+    Camera* current = singletons().currentCamera;
+    if (!current) return;
+    current->zoomX = minZoom;
+    current->zoomY = minZoom;
 }
 
 } // namespace bramble

@@ -133,5 +133,7 @@ Script* findObjectInCurrentLevel(std::int32_t levelIndex);
 // The object a world action's reference text names in the current level, or none (also without a
 // current level).
 Object* resolveCurrentObject(std::string_view text, Script& self, Script* other);
+// The same with `resolveItem`: objects and the looping effects that were given an index.
+Item* resolveCurrentItem(std::string_view text, Script& self, Script* other);
 
 } // namespace bramble

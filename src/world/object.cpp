@@ -95,11 +95,8 @@ std::int32_t Object::readPlaced(FileStream& stream) {
     ObjectData* record = singletons().data ? bramble::data().object(recordIndex) : nullptr;
     setData(record);
     index = stream.readInt32();
-    const std::int32_t resolutions =
-        singletons().data
-            ? std::max<std::int32_t>(1, static_cast<std::int32_t>(bramble::data().resolutions.size()))
-            : 1;
-    const std::int32_t current = singletons().data ? bramble::data().currentResolution : 0;
+    const std::int32_t resolutions = resolutionBlocks();
+    const std::int32_t current = currentResolutionBlock();
     for (std::int32_t r = 0; r < resolutions; ++r) {
         const float px = static_cast<float>(stream.readInt32());
         const float py = static_cast<float>(stream.readInt32());
@@ -174,9 +171,13 @@ Object* Object::pickAt(float px, float py) {
             static_cast<std::size_t>(owner->inputBinding) < input().events().size())
             gui->pressInput = &input().events()[static_cast<std::size_t>(owner->inputBinding)];
         gui->dispatchPointer(px - x, py - y);
-        if (gui->hovered) return this;
+        if (gui->hasPointer()) return this;
     }
     return hitTest(px, py) ? this : nullptr;
+}
+
+bool Object::pickedThroughGui() const {
+    return gui && pickMode != static_cast<std::int32_t>(PickMode::HitOnly) && gui->hasPointer();
 }
 
 void Object::setX(float v) {
@@ -189,12 +190,25 @@ void Object::setY(float v) {
     updateBoxY();
 }
 
+// Lands exactly on v: x + (v - x) can round away from v.
 void Object::moveToX(float v) {
-    moveByX(v - x);
+    const float d = v - x;
+    if (d == 0.0f) return;
+    x = v;
+    movedX = true;
+    frameDX += d;
+    updateBoxX();
+    moveChildrenX(d);
 }
 
 void Object::moveToY(float v) {
-    moveByY(v - y);
+    const float d = v - y;
+    if (d == 0.0f) return;
+    y = v;
+    movedY = true;
+    frameDY += d;
+    updateBoxY();
+    moveChildrenY(d);
 }
 
 void Object::moveByX(float d) {

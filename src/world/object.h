@@ -75,6 +75,9 @@ public:
     void drawOverlay() override;
     void updateVisibility() override;
     Object* pickAt(float px, float py) override;
+    // Whether the last pickAt found the pointer on the object's GUI: such a pick stands over any
+    // other, where a hit-test pick stands only when nothing was picked before.
+    bool pickedThroughGui() const;
 
     // --- Placement without motion ------------------------------------------------------------------
     // Teleports: position, world box and previous box move together; children follow.

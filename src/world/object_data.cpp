@@ -46,10 +46,8 @@ void ObjectData::read(FileStream& stream) {
     name = stream.readString();
     group = stream.readInt32();
 
-    const std::int32_t resolutions =
-        singletons().data ? std::max<std::int32_t>(1, static_cast<std::int32_t>(data().resolutions.size()))
-                          : 1;
-    const std::int32_t current = singletons().data ? data().currentResolution : 0;
+    const std::int32_t resolutions = resolutionBlocks();
+    const std::int32_t current = currentResolutionBlock();
     setPoints.clear();
     const std::int32_t points = boundedCount(stream, 8 * resolutions);
     for (std::int32_t i = 0; i < points; ++i) {

@@ -196,8 +196,7 @@ TEST(Random, IntegersStayInTheirRange) {
     struct Case {
         int a, b;
     };
-    for (const Case& c :
-         std::vector<Case>{{0, 0}, {0, 1}, {3, 7}, {7, 3}, {-5, 5}, {0, 40000}, {INT_MIN, INT_MAX}}) {
+    for (const Case& c : std::vector<Case>{{0, 0}, {0, 1}, {3, 7}, {-5, 5}, {0, 40000}, {INT_MIN, INT_MAX}}) {
         SCOPED_TRACE(testing::Message() << c.a << ".." << c.b);
         const int low = std::min(c.a, c.b);
         const int high = std::max(c.a, c.b);
@@ -220,6 +219,30 @@ TEST(Random, IntegersStayInTheirRange) {
     EXPECT_EQ(randomUpTo(-1), 0);
     EXPECT_EQ(randomUpTo(INT_MIN), 0);
     EXPECT_LE(randomUpTo(INT_MAX), 32767);
+}
+
+TEST(Random, ReversedBoundsKeepTheFormulaExceptWhereItWouldDivideByZero) {
+    // a + r mod (b - a + 1) with the remainder taking the sign of r.
+    struct Case {
+        int a, b;
+    };
+    for (const Case& c :
+         std::vector<Case>{{7, 3}, {7, 5}, {0, -10}, {-5, -20}, {5, 4}, {INT_MIN, INT_MAX - 1}}) {
+        SCOPED_TRACE(testing::Message() << c.a << ".." << c.b);
+        seedRandom(11);
+        std::vector<int> draws;
+        for (int i = 0; i < 200; ++i) draws.push_back(randomBetween(c.a, c.b));
+        seedRandom(11);
+        const long long span = static_cast<long long>(c.b) - c.a + 1;
+        for (int v : draws) {
+            const int r = nextRandom();
+            EXPECT_EQ(v, span == 0 ? c.a : static_cast<int>(c.a + r % span));
+        }
+    }
+    seedRandom(5);
+    std::set<int> seen;
+    for (int i = 0; i < 500; ++i) seen.insert(randomBetween(7, 3));
+    EXPECT_EQ(seen, (std::set<int>{7, 8, 9})) << "the size of a reversed span is |b - a + 1|";
 }
 
 TEST(Random, EveryHelperDrawsExactlyOnce) {

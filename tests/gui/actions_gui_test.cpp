@@ -10,7 +10,9 @@
 #include "gui/gui_panel.h"
 #include "gui/gui_progress.h"
 #include "gui/gui_text.h"
+#include "script/actions_variables.h"
 #include "script/resolve.h"
+#include "view/gui_view.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -164,6 +166,10 @@ TEST_F(GuiControlTest, SetChangesWhatItsKindNamesAndNothingElse) {
         const auto& p = static_cast<GuiProgress&>(*g.item(kProgress));
         return pair(static_cast<float>(p.value), p.target) + " max " + pair(p.max, p.fraction);
     };
+    const auto speeds = [](GuiControlTest&, Gui& g) {
+        const auto& p = static_cast<GuiProgress&>(*g.item(kProgress));
+        return pair(p.speedDown, p.speedUp);
+    };
     const auto counter = [](GuiControlTest&, Gui& g) {
         const auto& c = static_cast<GuiCounter&>(*g.item(kCounter));
         return pair(static_cast<float>(c.shown), static_cast<float>(c.target)) + " " +
@@ -252,6 +258,10 @@ TEST_F(GuiControlTest, SetChangesWhatItsKindNamesAndNothingElse) {
         {"progress value put directly", kProgress, 13, {"p", "400"}, progress, "400,0 max 100,0"},
         {"progress target", kProgress, 13, {"e", "70"}, progress, "0,70 max 100,0"},
         {"progress max", kProgress, 13, {"m", "200"}, progress, "0,0 max 200,0"},
+        {"progress speeds", kProgress, 13, {"t", "4"}, speeds, "25,25"},
+        {"progress speed down", kProgress, 13, {"tdown", "4"}, speeds, "25,100"},
+        {"progress speed up", kProgress, 13, {"tu", "4"}, speeds, "100,25"},
+        {"progress speed, another code", kProgress, 13, {"tx", "4"}, speeds, "100,100"},
         {"progress on a button", kButton, 13, {"v", "40"}, button, "0 active 1 glow 0,0"},
         {"button state locked", kButton, 12, {"locked"}, button, "3 active 1 glow 0,0"},
         {"button state disabled", kButton, 12, {"d"}, button, "4 active 0 glow 0,0"},
@@ -349,6 +359,55 @@ TEST_F(GuiControlTest, ButtonViewShowsAPictureFileAndReleasesTheOneBefore) {
     EXPECT_EQ(data().runtimeImages.size(), before + 2) << "the first picture went";
     gui.reset();
     EXPECT_EQ(data().runtimeImages.size(), before);
+}
+
+// Content names are Windows-1252; the file on disk carries the same name in UTF-8.
+TEST_F(GuiControlTest, ButtonViewFindsAndLoadsAPictureNamedInTheContentCodePage) {
+    write("Sch\xC3\xB6n.png", solidPng(12, 6, {255, 255, 255, 255}));
+    auto& button = at<GuiButton>(kButton);
+    run(guiSet("2", 11, {"e1", "Sch\xF6n.png"}));
+    const auto& view1 = static_cast<GuiViewStatic&>(*button.view(1));
+    ASSERT_NE(view1.image(), nullptr);
+    EXPECT_EQ(pair(view1.width, view1.height), "12,6");
+    EXPECT_EQ(view1.image()->frameWidth(0), 12.0f) << "the picture itself was read";
+}
+
+// A button whose view 1 is a text view.
+Bytes buttonWithTextView(std::int32_t id) {
+    Bytes b = Item{.type = 2, .id = id}.head();
+    staticView(b.i32(2), 0, kRed);
+    lengthString(b.i32(2).i32(1), "").i32(99).i32(99).i32(0).i32(0).i32(40).i32(10).i32(0).i32(0).i32(0);
+    for (int i = 0; i < 4; ++i) f32(b, 1);
+    b.i32(0).i32(0).i32(0).i32(0);         // font, alignment, template; current view
+    b.i32(0).i32(-1).i32(0).i32(0).i32(0); // state views
+    for (int i = 0; i < 5; ++i) b.i32(0);  // no extras
+    return b.u8(0).u8(0);
+}
+
+TEST_F(GuiControlTest, WideVariablesReachTextParametersAndButtonTextViews) {
+    static const ActionFactory factory = [] {
+        ActionFactory f;
+        registerVariableActions(f);
+        return f;
+    }();
+    ScopedActionFactory scope(factory);
+    gui = load(guiRecord(
+        {}, 10,
+        panel({.id = 0}, 0, 0, {textItem({.id = kText, .width = 60}, 0), buttonWithTextView(kButton)})));
+    data().wideVariables.push_back({"player", u"Zo\u00eb"});
+    const auto wide = [](std::int32_t kind, const std::vector<std::string>& texts) {
+        Bytes b;
+        return ActionRecord{textList(b.i32(138).i32(kind), texts)};
+    };
+    run(wide(3, {std::to_string(kText), "0", "player"}));
+    EXPECT_EQ(at<GuiText>(kText).text.composed(), u"Zo\u00eb pts");
+    run(wide(4, {std::to_string(kButton), "1", "player"}));
+    auto* view = dynamic_cast<GuiViewText*>(at<GuiButton>(kButton).view(1));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->text().composed(), u"Zo\u00eb");
+    run(wide(4, {std::to_string(kButton), "0", "player"})); // a static view: nothing
+    run(wide(3, {std::to_string(kText), "0", "nobody"}));
+    EXPECT_EQ(at<GuiText>(kText).text.composed(), u"Zo\u00eb pts");
 }
 
 TEST_F(GuiControlTest, TextCopiesAnotherTextItemsComposedText) {

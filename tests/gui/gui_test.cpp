@@ -60,6 +60,10 @@ TEST_F(GuiTest, HoverPressClickAndReleaseOutsideFireExactlyTheirEvents) {
         if (i == 7) {
             EXPECT_FALSE(input.findEvent("click")->isConsumed());
         }
+        // The GUI keeps the pointer from the world while an item is under it, and in the frame a
+        // press is released on its item (which lets go of the item).
+        const bool kept = i != 7 && i != 9 && i != 10;
+        EXPECT_EQ(gui->hasPointer(), kept) << "step " << i;
     }
 }
 

@@ -268,6 +268,29 @@ TEST_F(WaveLoadTest, LooseFilesAreAacWhateverTheirName) {
     EXPECT_NE(logText().find("Sounds\\Missing.aac"), std::string::npos);
 }
 
+// The development layout writes its sounds as loose WAV files: a RIFF header is a WAV wherever it is.
+TEST_F(WaveLoadTest, ARiffHeaderIsReadAsAWavInEitherLayout) {
+    const std::vector<std::uint8_t> pcm{9, 0, 8, 0, 7, 0, 6, 0};
+    const Bytes wav = wavFile(1, 22050, 16, pcm, 8);
+    temp.write("Sounds/Cl\xC3\xA4"
+               "ck.wav",
+               wav.data); // the content name is Windows-1252
+    const std::vector<std::int32_t> at = packedWith({waveBlock(0, wav.data)});
+    Wave loose = named("Sounds\\Cl\xE4"
+                       "ck.wav");
+    loose.load();
+    Wave packed = named("Sfx\\Click.wav");
+    packed.inArchive = true;
+    packed.archiveOffset = at[0];
+    packed.load();
+    for (const Wave* wave : {&loose, &packed}) {
+        SCOPED_TRACE(wave->name);
+        EXPECT_EQ(wave->pcm, pcm);
+        EXPECT_EQ(wave->waveFormat.samplesPerSecond, 22050);
+    }
+    EXPECT_EQ(logText().find("Sound"), std::string::npos) << logText();
+}
+
 TEST_F(WaveLoadTest, ADamagedStreamIsLoggedWithTheSoundsName) {
     std::vector<std::uint8_t> damaged = fixture("tone_stereo.aac");
     for (std::size_t i = damaged.size() / 2; i < damaged.size(); ++i) damaged[i] = 0xFF;

@@ -31,9 +31,9 @@ TEST_F(AudioTest, WithoutSoundOutputNothingPlaysAndTheUserIsToldOnce) {
     config.soundOutput = false;
     HeadlessScope silent = installHeadless(config);
     Console console;
-    console.setLogPath(temp.file("Console.txt"));
     singletons().console = &console;
     Audio audio;
+    console.setLogPath(temp.file("Console.txt")); // as the engine starts: the log opens after Audio
     audio.initialise();
     ASSERT_EQ(silent->headlessOs().messageBoxes().size(), 1u);
     EXPECT_EQ(silent->headlessOs().messageBoxes()[0].text, "Failed to initialize sound.");

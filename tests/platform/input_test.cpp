@@ -3,6 +3,7 @@
 #include "content/file_stream.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "script/resolve.h"
 #include "support/headless.h"
 #include "support/main_data_builder.h"
 #include "support/temp_folder.h"
@@ -115,6 +116,21 @@ TEST_F(InputTest, WasKeyPressedReportsEachPressOnce) {
     input.keyEvent('D', true);
     EXPECT_TRUE(input.wasKeyPressed('D'));
     EXPECT_FALSE(input.wasKeyPressed(999)) << "out-of-range keys are never held";
+}
+
+TEST_F(InputTest, PointerRegistersReadThePointerBeforeAnyLevelExists) {
+    input.setMouse(37.8f, -5.2f);
+    EXPECT_EQ(resolveValue("mx", nullptr, nullptr), "37");
+    EXPECT_EQ(resolveValue("my", nullptr, nullptr), "-5");
+}
+
+TEST_F(InputTest, AnUnmappedKeyIsNeverHeld) {
+    readEvents(eventBlock());
+    input.keyEvent(0, true); // what the system layer sends for a key it cannot map
+    EXPECT_FALSE(input.isKeyDown(0));
+    EXPECT_FALSE(input.wasKeyPressed(0));
+    EXPECT_FALSE(input.findEvent("fire")->isDown()) << "its unknown key binding is no key";
+    EXPECT_FALSE(input.anyKey());
 }
 
 TEST_F(InputTest, JoystickButtonsAndDirections) {

@@ -85,6 +85,7 @@ TEST_F(SaveTest, MainSaveChainsRecordsAndTheFirstOfANameIsLoaded) {
     score->setValue("34");
     run(saveRecord(1, {"%score"}));
     run(saveRecord(1, {"%nothing"})); // no such variable: nothing appended
+    EXPECT_TRUE(commitSaves());       // as the engine does after every frame
 
     Bytes first, second, expected;
     chained(expected, record(first, {"%score", "12", {{"lives", "3", {}}}}));
@@ -112,9 +113,43 @@ TEST_F(SaveTest, MainSaveChainsRecordsAndTheFirstOfANameIsLoaded) {
     EXPECT_EQ(status(), "kept") << "too few arguments: nothing at all";
 }
 
+// A save of many variables in one frame copies and flushes the file once, and until then the old file
+// is there as it was.
+TEST_F(SaveTest, TheRecordsOfAFrameReplaceTheMainSaveOnce) {
+    run(saveRecord(1, {"%score"}));
+    ASSERT_TRUE(commitSaves());
+    const auto before = bytes(manager->saveFilePath());
+    Bytes expected;
+    Bytes first;
+    chained(expected, record(first, {"%score", "12", {{"lives", "3", {}}}}));
+    ASSERT_EQ(before, expected.data);
+
+    backend->control.syncs = 0;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "%v" + std::to_string(i);
+        variable(self, name, std::to_string(i * 7));
+        run(saveRecord(1, {name}));
+        Bytes body;
+        chained(expected, record(body, {name, std::to_string(i * 7), {}}));
+    }
+    EXPECT_EQ(bytes(manager->saveFilePath()), before) << "nothing replaced before the frame ends";
+    EXPECT_TRUE(commitSaves());
+    EXPECT_EQ(backend->control.syncs, 2) << "the file and its folder, once";
+    EXPECT_EQ(bytes(manager->saveFilePath()), expected.data);
+
+    // Reading the file puts the frame's records in place first.
+    Var& late = variable(self, "%late", "8");
+    run(saveRecord(1, {"%late"}));
+    late.setValue("0");
+    run(loadRecord(0, {"%late"}));
+    EXPECT_EQ(status(), "Ok");
+    EXPECT_EQ(late.value(), "8");
+}
+
 TEST_F(SaveTest, WideVariablesInTheMainSaveAndInANamedFile) {
     manager->wideVariables = {{"player", u"Ann\u0141"}, {"rival", u""}};
     run(saveRecord(2, {}));
+    EXPECT_TRUE(commitSaves());
     Bytes expected;
     Bytes body;
     body.u8(10).text("VarUnicode").i32(2);
@@ -163,6 +198,7 @@ TEST_F(SaveTest, NamedVariableFilesStayInTheUserFolder) {
 TEST_F(SaveTest, ADamagedSaveIsNotReadAndSaysSoOncePerAttempt) {
     run(saveRecord(3, {"%score", "slot.dat"}));
     run(saveRecord(1, {"%score"}));
+    commitSaves();
     for (const std::string& path : {user("slot.dat"), manager->saveFilePath()}) {
         std::vector<std::uint8_t> damaged = bytes(path);
         damaged.back() ^= 1;
@@ -194,12 +230,14 @@ TEST_F(SaveTest, DamagedChainsEndTheSearch) {
 TEST_F(SaveTest, AFailedSaveLeavesThePreviousFileAsItWas) {
     run(saveRecord(1, {"%score"}));
     run(saveRecord(3, {"%score", "slot.dat"}));
+    commitSaves();
     const auto mainBefore = bytes(manager->saveFilePath());
     const auto slotBefore = bytes(user("slot.dat"));
 
     score->setValue("99");
     backend->control.syncFails = true;
     run(saveRecord(1, {"%score"}));
+    EXPECT_FALSE(commitSaves());
     run(saveRecord(3, {"%score", "slot.dat"}));
     EXPECT_EQ(bytes(manager->saveFilePath()), mainBefore);
     EXPECT_EQ(bytes(user("slot.dat")), slotBefore);

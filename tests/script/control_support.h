@@ -28,6 +28,7 @@ public:
     std::vector<std::string> opened;
     // Makes every flush fail, as a full or failing disk does.
     bool syncFails = false;
+    int syncs = 0;
 
     std::string userDataFolder() override { return appData; }
     bool createFolder(const std::string& path) override {
@@ -47,7 +48,10 @@ public:
         opened.push_back(target);
         return true;
     }
-    bool syncFile(const std::string& path) override { return !syncFails && !path.empty(); }
+    bool syncFile(const std::string& path) override {
+        ++syncs;
+        return !syncFails && !path.empty();
+    }
 };
 
 class ControlBackend : public RecordingBackend {

@@ -3,9 +3,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace bramble::sys {
 namespace {
@@ -42,7 +45,12 @@ TEST(LinuxOs, UiLanguageComesFromTheFirstLocaleVariableSet) {
         const char* messages;
         const char* lang;
         const char* expected;
+        const char* language = nullptr;
     } cases[] = {
+        {"de_DE", nullptr, "pl_PL", "fr", "fr_FR:de"},
+        {nullptr, nullptr, nullptr, "it", "it"},
+        {nullptr, "de_DE", nullptr, "de", ""},
+        {nullptr, nullptr, "pl_PL", "pl", ":fr"},
         {nullptr, nullptr, "pl_PL.UTF-8", "pl"},
         {"de_DE", nullptr, "pl_PL", "de"},
         {"", "fr_FR@euro", "pl", "fr"},
@@ -62,9 +70,10 @@ TEST(LinuxOs, UiLanguageComesFromTheFirstLocaleVariableSet) {
         env.set("LC_ALL", value(c.all));
         env.set("LC_MESSAGES", value(c.messages));
         env.set("LANG", value(c.lang));
+        env.set("LANGUAGE", value(c.language));
         EXPECT_EQ(os.uiLanguage(), c.expected)
             << (c.all ? c.all : "-") << " " << (c.messages ? c.messages : "-") << " "
-            << (c.lang ? c.lang : "-");
+            << (c.lang ? c.lang : "-") << " " << (c.language ? c.language : "-");
     }
 }
 
@@ -142,6 +151,25 @@ TEST(LinuxOs, DescribesTheRunningProcess) {
     for (const ProcessInfo& p : os.runningPrograms())
         found |= p.id == os.currentProcessId() && p.baseName == name;
     EXPECT_TRUE(found);
+}
+
+TEST(LinuxOs, AProcessWithoutAnExecutableLinkHasNoName) {
+    // A zombie keeps its short name but loses its executable link.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    const std::string stat = "/proc/" + std::to_string(child) + "/stat";
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream in(stat);
+        std::string line;
+        std::getline(in, line);
+        if (line.find(") Z") != std::string::npos) break;
+        ::usleep(2000);
+    }
+    LinuxOs os;
+    for (const ProcessInfo& p : os.runningPrograms()) EXPECT_NE(p.id, child) << p.baseName;
+    int status = 0;
+    ::waitpid(child, &status, 0);
 }
 
 TEST(LinuxOs, SleepLetsAtLeastThatMuchTimePass) {

@@ -70,5 +70,28 @@ TEST(SampleGame, MenuStartsTheLevelWhereACoinScoresAndEscapeReturnsToTheMenu) {
     EXPECT_EQ(game["$score"], "10") << "one coin taken";
 }
 
+// The menu starts its music at once: in both layouts it is read without a complaint in the log.
+TEST(SampleGame, SoundsLoadInBothLayouts) {
+    const tool::Project project = tool::readProjectFolder(kSample);
+    for (const tool::Layout layout : {tool::Layout::Development, tool::Layout::Packed}) {
+        SCOPED_TRACE(layout == tool::Layout::Packed ? "packed" : "development");
+        test::TempFolder temp;
+        tool::writeFiles(tool::pack(project.json, tool::folderReader(kSample), layout), temp.path() / "game");
+        tool::RunOptions options;
+        options.gameDir = (temp.path() / "game").string();
+        options.headless = true;
+        options.frames = 40;
+        options.userDir = (temp.path() / "user").string();
+        options.seed = 1;
+        ASSERT_EQ(tool::runGame(options), 0);
+        std::string log;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.path() / "user"))
+            if (entry.path().filename() == "Console.txt") log = readText(entry.path());
+        EXPECT_NE(log.find("Init sound successfully"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Sound "), std::string::npos) << log;
+        EXPECT_EQ(log.find("sound Sound"), std::string::npos) << log;
+    }
+}
+
 } // namespace
 } // namespace bramble

@@ -5,8 +5,10 @@
 #include "script/action_factory.h"
 #include "world/camera.h"
 #include "world/layer_collision.h"
+#include "world/layer_item.h"
 #include "world/object.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace bramble {
@@ -146,8 +148,90 @@ TEST_F(LevelActionTest, AGuiItemUnderThePointerTakesItFromTheWorld) {
     clearTrace();
     frame(100, 0, false);
     level->gui->hovered = nullptr;
+    level->gui->releasedOnItem = true; // the frame a button of it is released
+    frame(100, 0, false);
+    EXPECT_EQ(trace(), "");
+    level->gui->releasedOnItem = false;
     frame(100, 0, false);
     EXPECT_EQ(trace(), "A+ ");
+}
+
+// A GUI record: an empty definition, `itemCount`, then the root panel (id 0, a pointer container)
+// holding a panel (id 1) at (0, 0) that holds a 20 x 20 button (id 2) whose click traces "B".
+Bytes taggedGui() {
+    const auto f32 = [](Bytes& b, float v) -> Bytes& {
+        std::int32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        return b.i32(bits);
+    };
+    const auto head = [&](Bytes& b, std::int32_t type, std::int32_t id, std::int32_t mouseMode,
+                          std::int32_t size, const std::vector<HandlerSpec>& handlers) -> Bytes& {
+        b.i32(type).i32(id).u8(1).i32(mouseMode);
+        b.i32(0).i32(0).i32(0).i32(0).i32(size).i32(size); // the one resolution
+        for (int i = 0; i < 6; ++i) f32(b, 1);             // its scale, the colour
+        return test::definition(b, handlers);
+    };
+    Bytes b;
+    test::definition(b, {}).i32(3);
+    head(b, 0, 0, 1, 200, {}).u8(0).i32(0).i32(1);
+    head(b, 0, 1, 1, 100, {}).u8(0).i32(0).i32(1);
+    head(b, 2, 2, 2, 20, {traced("onClick", "B")});
+    test::lengthString(b.i32(1).i32(0).i32(0), "")
+        .i32(20)
+        .i32(20)
+        .i32(0)
+        .i32(0)
+        .i32(0)
+        .i32(0)
+        .i32(0);                                                              // a static view
+    b.i32(0);                                                                 // current view
+    b.i32(0).i32(-1).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0); // states, extras
+    return b.u8(0).u8(0);
+}
+
+// Set operation 20 gives an object a copy of a GUI panel; the object is then picked and clicked through
+// that GUI, even under another object picked by its box.
+TEST_F(LevelActionTest, AnObjectIsClickedThroughTheGuiItWasGiven) {
+    level = loadLevel(test::levelBytes({}), test::MainData(), false);
+    level->inputEnabled = true;
+    test::writeFile(std::filesystem::path(manager->moduleFolder()) / "Content/Data/Gui/Tag",
+                    taggedGui().data);
+    auto owned = std::make_unique<LayerItem>();
+    LayerItem* layerItems = owned.get();
+    layerItems->level = level.get();
+    level->layers.push_back(std::move(owned));
+    auto* tagged = new Object;
+    auto* boxed = new Object;
+    for (auto [object, mark] : {std::pair{tagged, "G"}, std::pair{boxed, "T"}}) {
+        object->scriptData = handlers(
+            {traced("onOver", std::string(mark) + "+"), traced("onClick", std::string(mark) + "k")}, files);
+        object->layer = layerItems;
+        layerItems->addItem(object); // the boxed object last, on top
+        object->setX(100);
+    }
+    tagged->pickMode = 3;
+    boxed->pickMode = 2;
+    boxed->setBox(30, 30, 30, 30);
+    Bytes attach;
+    for (const char* text : {"Tag", "1", "-5", "0"}) str(attach, text);
+    Bytes set;
+    str(set.i32(115), "t").i32(20).i32(4);
+    set.data.insert(set.data.end(), attach.data.begin(), attach.data.end());
+    run(set, *tagged);
+    ASSERT_NE(tagged->gui, nullptr);
+    EXPECT_EQ(tagged->gui->owner, tagged);
+    EXPECT_EQ(tagged->gui->root->x, -5);
+
+    startInput(0);
+    clearTrace();
+    frame(100, 0, false);
+    EXPECT_EQ(trace(), "G+ ") << "the GUI takes the pointer over the box above";
+    frame(100, 0, true);
+    frame(100, 0, false);
+    EXPECT_EQ(trace(), "G+ B Gk ");
+    clearTrace();
+    frame(125, 0, false); // beyond the button, still in the box
+    EXPECT_EQ(trace(), "T+ ");
 }
 
 TEST_F(LevelActionTest, PickingUsesWorldCoordinates) {

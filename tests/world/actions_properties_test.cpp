@@ -74,6 +74,8 @@ TEST_F(PropertyActionTest, SetOperationsChangeTheirFieldsAndNothingElse) {
         {16, {"-1", "70"}, [](const Object& o) { return o.dirY == -1 && o.speedY == 70; }},
         {17, {"1"}, [](const Object& o) { return o.dirX == 1 && o.facing == 1; }},
         {26, {"45"}, [](const Object& o) { return o.rotation == 45; }},
+        {27, {"2"}, [](const Object& o) { return o.view->flip == 2; }},
+        {27, {"3"}, [](const Object& o) { return o.view->flip == 3; }},
         {35, {"2", "3"}, [](const Object& o) { return o.speedX == 0 && o.scaleX == 2 && o.scaleY == 3; }},
         {38, {"2"}, [](const Object& o) { return o.scaleX == 1; }}, // needs two
         {22, {"Glow"}, [](const Object& o) { return o.extraViews.size() == 1; }},
@@ -91,6 +93,18 @@ TEST_F(PropertyActionTest, SetOperationsChangeTheirFieldsAndNothingElse) {
     Object& untouched = spawn(crate, 100, 200);
     set(untouched, 0, {});
     EXPECT_TRUE(untouched.enabled) << "no arguments, no change";
+}
+
+TEST_F(PropertyActionTest, StandingOnAnObjectResolvesItsNameOnce) {
+    Object& ground = spawn(crate, 0, 300);
+    addVariable(std::make_unique<Var>("%ground", std::to_string(ground.index)), level.get());
+    addVariable(std::make_unique<Var>("%name", "%ground"), level.get());
+    Object& o = spawn(crate, 0, 0);
+    set(o, 19, {"%ground"});
+    EXPECT_FLOAT_EQ(o.y, ground.top); // the crate's box reaches 0 below its position
+    o.setY(0);
+    set(o, 19, {"%name"}); // its value "%ground" is read once: no object number, no object
+    EXPECT_FLOAT_EQ(o.y, 0);
 }
 
 TEST_F(PropertyActionTest, GuiOnTopTurnsTheOverlayPassOnButNotOff) {

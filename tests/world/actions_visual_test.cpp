@@ -6,6 +6,7 @@
 #include "view/object_view_kinds.h"
 #include "view/particle.h"
 #include "view/particle_data.h"
+#include "world/actions_objects.h"
 #include "world/actions_visual.h"
 #include "world_support.h"
 
@@ -23,6 +24,7 @@ const ActionFactory& visualFactory() {
         ActionFactory f;
         f.add<LabelData>(30);
         registerVisualEffectActions(f);
+        registerObjectLifecycleActions(f);
         return f;
     }();
     return factory;
@@ -198,6 +200,44 @@ TEST_F(VisualActionTest, AParticleOnAnObjectMirrorsItsOffsetFollowsItAndGetsAnId
     layer->update();
     EXPECT_EQ(level->findItem(std::stoi(id)), nullptr)
         << "its layer destroyed it and it left the level's list";
+}
+
+// An effect given an index is an item scripts can ask about, detach and remove, but never an object of
+// a group list.
+TEST_F(VisualActionTest, AnIndexedEffectAnswersTheItemActionsButJoinsNoGroup) {
+    const std::string index = std::to_string(hero->index);
+    start(showParticle(index, addParticleRecord(true), 1, "0", "%id"), ActionResult::Finished);
+    const std::string id = variable("%id");
+    auto* looping = dynamic_cast<Particle*>(level->findItem(std::stoi(id)));
+    ASSERT_NE(looping, nullptr);
+    ASSERT_EQ(looping->parent, hero);
+
+    Bytes exists;
+    str(str(exists.i32(162), id), "%id");
+    start(exists, ActionResult::Finished);
+    EXPECT_EQ(variable("%id"), "1");
+
+    Bytes group;
+    str(group.i32(59), id).i32(0).i32(0);
+    start(group, ActionResult::Finished);
+    EXPECT_TRUE(level->groupLists.at(0).empty());
+
+    Bytes dettach;
+    str(str(dettach.i32(114), index), id);
+    start(dettach, ActionResult::Finished);
+    EXPECT_EQ(looping->parent, nullptr);
+    EXPECT_TRUE(hero->children.empty());
+
+    Bytes attach;
+    str(str(attach.i32(113), index), id).i32(4).i32(-3);
+    start(attach, ActionResult::Finished);
+    EXPECT_EQ(looping->parent, hero);
+    EXPECT_FLOAT_EQ(looping->x, hero->x + 4);
+
+    Bytes remove;
+    str(remove.i32(12), id);
+    start(remove, ActionResult::Finished);
+    EXPECT_TRUE(looping->removed);
 }
 
 TEST_F(VisualActionTest, ParticlesInALayerAndTheirControlRefuseWhatIsNotAnEffect) {

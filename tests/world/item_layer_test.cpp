@@ -245,6 +245,26 @@ TEST_F(ItemLayerTest, LoadsPlacedObjectsAndInitialisesThem) {
     EXPECT_EQ(content->objects[static_cast<std::size_t>(records[0])]->useCount, 1);
 }
 
+// The same rule as every record with per-resolution blocks: one block per entry of the table.
+TEST_F(ItemLayerTest, AnEmptyResolutionTableMeansNoPositionBlocks) {
+    layer->items.clear();
+    content->resolutions.clear();
+    content->currentResolution = 0;
+    PlacedObject boxed = test::placed(records[1], 5, 70, 80);
+    boxed.ownBox = true;
+    boxed.box = {1, 2, 3, 4};
+    auto stream = files.open(test::itemLayer({test::placed(records[0], 2, 70, 80), boxed}, 0));
+    LayerItem loaded;
+    loaded.level = level.get();
+    loaded.loadLayer(*stream);
+    EXPECT_EQ(stream->bytesLeft(), 0);
+    ASSERT_EQ(loaded.items.size(), 2u);
+    const auto& b = static_cast<Object&>(*loaded.items[1]);
+    EXPECT_EQ(b.index, 5);
+    EXPECT_EQ(b.boxLeft, 1);
+    EXPECT_FLOAT_EQ(b.x, 0) << "no position stored";
+}
+
 TEST_F(ItemLayerTest, BadLevelFilesSkipWhatTheyCannotPlace) {
     struct Case {
         const char* name;

@@ -428,5 +428,17 @@ TEST_F(LevelFrameTest, PanAndSnapKeepTheViewInsideTheLevel) {
     EXPECT_EQ(c.zoomY, 0.25f);
 }
 
+TEST_F(LevelFrameTest, ResettingTheZoomActsOnTheCurrentCamera) {
+    level->minZoom = 0.5f;
+    level->camera->zoomX = level->camera->zoomY = 2;
+    std::unique_ptr<Level> other = loadLevel(test::levelBytes(LevelSpec{}));
+    ASSERT_EQ(singletons().currentCamera, other->camera.get());
+    other->camera->zoomX = other->camera->zoomY = 3;
+    level->resetCameraZoom();
+    EXPECT_EQ(other->camera->zoomX, 0.5f);
+    EXPECT_EQ(other->camera->zoomY, 0.5f);
+    EXPECT_EQ(level->camera->zoomX, 2.0f) << "the level's own camera is not the one shown";
+}
+
 } // namespace
 } // namespace bramble

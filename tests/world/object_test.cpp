@@ -63,6 +63,18 @@ TEST_F(ObjectTest, PlacementKeepsTheBoxAndRecordsMotionOnlyForMoves) {
     }
 }
 
+TEST_F(ObjectTest, MoveToLandsExactlyWhereAddingTheDifferenceWouldRoundAway) {
+    Object& o = spawn(plain, 1e8f, 1e8f);
+    ASSERT_NE(1e8f + (0.3f - 1e8f), 0.3f);
+    o.moveToX(0.3f);
+    o.moveToY(0.3f);
+    EXPECT_EQ(o.x, 0.3f);
+    EXPECT_EQ(o.y, 0.3f);
+    EXPECT_TRUE(o.movedX && o.movedY);
+    EXPECT_FLOAT_EQ(o.left, 0.3f - 10);
+    EXPECT_FLOAT_EQ(o.bottom, 0.3f + 40);
+}
+
 TEST_F(ObjectTest, VerticalPlacementAndTheFrameBoundary) {
     Object& o = spawn(plain, 100, 200);
     EXPECT_FLOAT_EQ(o.top, 170);

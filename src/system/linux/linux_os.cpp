@@ -7,7 +7,6 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <pthread.h>
 #include <pwd.h>
 #include <sched.h>
@@ -156,11 +155,9 @@ std::vector<ProcessInfo> LinuxOs::runningPrograms() {
         if (::stat(folder.c_str(), &info) != 0 || info.st_uid != me) continue;
         ProcessInfo process;
         process.id = std::strtoll(name.c_str(), nullptr, 10);
+        // No executable link (a zombie, a kernel thread): the process has no name to match, since
+        // its short name could block every start of a game named like it.
         process.baseName = baseName(readLink(folder + "/exe"));
-        if (process.baseName.empty()) {
-            std::ifstream comm(folder + "/comm");
-            std::getline(comm, process.baseName);
-        }
         if (!process.baseName.empty()) result.push_back(std::move(process));
     }
     ::closedir(proc);
@@ -209,6 +206,10 @@ bool LinuxOs::syncFile(const std::string& path) {
 }
 
 std::string LinuxOs::uiLanguage() {
+    // LANGUAGE is a priority list; as for message catalogues, its first entry wins over the locale.
+    const std::string list = environment("LANGUAGE");
+    const std::string first = list.substr(0, list.find(':'));
+    if (!first.empty()) return languageOfLocale(first);
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const std::string value = environment(name);
         if (!value.empty()) return languageOfLocale(value);

@@ -32,7 +32,7 @@ public:
     // fsync on the file or folder.
     bool syncFile(const std::string& path) override;
 
-    // From the first non-empty of LC_ALL, LC_MESSAGES and LANG.
+    // From the first entry of LANGUAGE, else the first non-empty of LC_ALL, LC_MESSAGES and LANG.
     std::string uiLanguage() override;
     bool startProgram(const std::string& path) override;
     // Runs xdg-open with `target` as its only argument. A target starting with '-' is refused, as
