@@ -1,5 +1,6 @@
 #include "content/save.h"
 
+#include "app/console.h"
 #include "app/engine.h"
 #include "content/data.h"
 #include "content/file_stream.h"
@@ -11,6 +12,8 @@
 #include "system/system.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,29 +40,43 @@ bool saveFile(const std::string& path, bool append, const std::function<std::int
     const std::string target = sys::resolvePath(path);
     const std::string temporary = target + ".new";
     std::error_code ec;
-    const auto fail = [&] {
+    // Said once per failed save, with the reason, so a player who finds no save can learn why.
+    const auto fail = [&](const char* reason) {
+        const int error = errno;
         fs::remove(fsPath(temporary), ec);
+        const std::size_t slash = target.rfind('/');
+        log("Failed to save %s: %s (%s)", target.substr(slash == std::string::npos ? 0 : slash + 1).c_str(),
+            reason, error != 0 ? std::strerror(error) : "unknown error");
         return false;
     };
+    errno = 0;
     if (append && fs::exists(fsPath(target), ec)) {
-        if (!fs::copy_file(fsPath(target), fsPath(temporary), fs::copy_options::overwrite_existing, ec))
-            return fail();
+        if (!fs::copy_file(fsPath(target), fsPath(temporary), fs::copy_options::overwrite_existing, ec)) {
+            errno = ec.value();
+            return fail("cannot copy the previous file");
+        }
     } else if (!FileStream(temporary, "wb").isOpen()) {
-        return fail();
+        return fail("cannot create the file");
     }
     std::int64_t expected = 0;
     {
         FileStream out(temporary, "ab");
-        if (!out.isOpen()) return fail();
+        if (!out.isOpen()) return fail("cannot open the file");
         expected = out.size();
         expected += body(out);
     }
     appendChecksum(temporary);
     const auto written = fs::file_size(fsPath(temporary), ec);
-    if (ec || static_cast<std::int64_t>(written) != expected + 4) return fail();
-    if (!sys::os().syncFile(temporary)) return fail();
+    if (ec || static_cast<std::int64_t>(written) != expected + 4) {
+        if (errno == 0) errno = ENOSPC;
+        return fail("the file was not written whole");
+    }
+    if (!sys::os().syncFile(temporary)) return fail("cannot write it to the disk");
     fs::rename(fsPath(temporary), fsPath(target), ec);
-    if (ec) return fail();
+    if (ec) {
+        errno = ec.value();
+        return fail("cannot replace the previous file");
+    }
     // The rename itself reaches the disk with the folder's entries.
     const std::size_t slash = target.rfind('/');
     sys::os().syncFile(slash == std::string::npos ? std::string(".")
