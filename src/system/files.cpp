@@ -1,7 +1,9 @@
 #include "system/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -84,7 +86,14 @@ std::string resolvePath(const std::string& utf8Path) {
 }
 
 std::FILE* openFile(const std::string& utf8Path, const char* mode) {
-    return std::fopen(resolvePath(utf8Path).c_str(), mode);
+    std::FILE* file = std::fopen(resolvePath(utf8Path).c_str(), mode);
+    struct stat info {};
+    if (file && ::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
 }
 
 } // namespace bramble::sys
