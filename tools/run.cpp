@@ -143,6 +143,8 @@ int runGame(const RunOptions& options) {
         chosen = sys::makeSdlBackend();
     if (!chosen) throw ContentError("cannot write the recording " + options.recordFile);
     sys::ScopedBackend backend(std::move(chosen));
+    if (!config && !sys::sdlCanShowWindows())
+        throw ContentError("no display to open the game's window on: use --headless to run without one");
     return runEngine(engine);
 #else
     if (options.headless) (void)headlessConfig(options);

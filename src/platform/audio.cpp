@@ -106,8 +106,9 @@ Audio::Audio() {
         device_ = &device;
         return;
     }
-    sys::os().messageBox("Failed to initialize sound.", kMessageTitle, sys::MessageIcon::Information);
-    log("Failed to initialize sound");
+    // Told without waiting: the game goes on silently whether or not the box is ever seen or closed.
+    // The log line is written by initialise, once the log has been emptied for this run.
+    sys::os().notify("Failed to initialize sound.", kMessageTitle, sys::MessageIcon::Information);
 }
 
 Audio::~Audio() {
@@ -132,7 +133,7 @@ void Audio::initialise() {
         };
         hooksInstalled_ = true;
     }
-    if (device_) log("Init sound successfully");
+    log(device_ ? "Init sound successfully" : "Failed to initialize sound");
 }
 
 std::shared_ptr<Sound> Audio::startSound(SoundData& soundData, bool looping) {
