@@ -44,8 +44,16 @@ input_fuzz*)
   { printf '\001'; cat "$work/game/Content/Localization.gdx"; } > "$work/corpus/localization"
   ;;
 esac
+# Inputs that once found a fault run again first, every time.
+kind=$(basename "$fuzzer" | sed 's/_fuzz.*//')
+if [ -d "$root/fuzz/regressions/$kind" ]; then
+  cp "$root/fuzz/regressions/$kind"/* "$work/corpus/"
+fi
 cd "$work"
 export BRAMBLE_FUZZ_GAME="$work/game"
+# A smaller quarantine for freed memory keeps each run's allocations in pages already mapped, which
+# more than doubles the runs per second; use after free is still caught within that window.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=16"
 # Leak checks after every input would cost more than the fuzzing; the unit tests check leaks.
 # An input that takes longer than the timeout is a hang, and fails the run.
 status=0
