@@ -114,6 +114,11 @@ struct World {
         data->loadAllImages();
         factoryScope = std::make_unique<ScopedActionFactory>(factory);
     }
+    // The scratch folder lies in memory: it goes when the fuzzer ends.
+    ~World() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
 };
 
 template <class Record>

@@ -81,6 +81,11 @@ struct World {
         console.setFatalHandler([](const std::string& message) { throw Fatal(message); });
         singletons().console = &console;
     }
+    // The scratch folder lies in memory: it goes when the fuzzer ends.
+    ~World() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
 };
 
 } // namespace

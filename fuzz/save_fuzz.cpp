@@ -43,10 +43,15 @@ void write(const std::string& path, const std::uint8_t* bytes, std::size_t size,
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-    static const std::string path = [] {
-        fuzz::installQuietBackend();
-        return fuzz::scratchFolder() + "/bramble-save-fuzz-" + std::to_string(::getpid()) + ".dat";
-    }();
+    // The file lies in memory: it goes when the fuzzer ends.
+    struct Scratch {
+        Scratch() { fuzz::installQuietBackend(); }
+        ~Scratch() { std::remove(path.c_str()); }
+        std::string path =
+            fuzz::scratchFolder() + "/bramble-save-fuzz-" + std::to_string(::getpid()) + ".dat";
+    };
+    static const Scratch scratch;
+    const std::string& path = scratch.path;
     if (size == 0) return 0;
     write(path, bytes + 1, size - 1, (bytes[0] & 0x80) == 0);
     Var var("%score", "0");
