@@ -28,7 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -81,7 +80,10 @@ struct World {
     std::unique_ptr<ScopedActionFactory> factoryScope;
 
     World() {
-        root = fs::temp_directory_path() / ("bramble-content-fuzz-" + std::to_string(::getpid()));
+        // Memory-backed storage where there is some: every run writes its record anew.
+        const fs::path base =
+            ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
+        root = base / ("bramble-content-fuzz-" + std::to_string(::getpid()));
         fs::create_directories(root / "user");
         sys::HeadlessConfig config;
         config.userDataFolder = (root / "user").string() + "/";
@@ -112,6 +114,11 @@ struct World {
         data->loadAllImages();
         factoryScope = std::make_unique<ScopedActionFactory>(factory);
     }
+    // The scratch folder lies in memory: it goes when the fuzzer ends.
+    ~World() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
 };
 
 template <class Record>
@@ -129,9 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     static World world;
     if (size == 0) return 0;
     const fs::path file = world.root / "record";
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes + 1), static_cast<std::streamsize>(size - 1));
+    if (std::FILE* out = std::fopen(file.c_str(), "wb")) {
+        std::fwrite(bytes + 1, 1, size - 1, out);
+        std::fclose(out);
     }
     auto stream = FileStream::openRead(file.string());
     if (!stream) return 0;

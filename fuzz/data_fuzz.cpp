@@ -4,19 +4,18 @@
 // Input: one byte chooses the target (even: the main data file, odd: the localization file beside
 // a small valid main data file), the rest is the file.
 
-#include <cstddef>
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
-#include <string>
-#include <unistd.h>
-
 #include "app/console.h"
 #include "app/engine.h"
 #include "content/data.h"
-#include "system/headless/headless_backend.h"
-#include "system/system.h"
+#include "fuzz_os.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace bramble;
@@ -28,21 +27,31 @@ struct Fatal : std::runtime_error {
 };
 
 void write(const fs::path& path, const std::uint8_t* bytes, std::size_t size) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return;
+    if (size > 0) std::fwrite(bytes, 1, size, out);
+    std::fclose(out);
 }
 
 // A main data file with one resolution, ten localized texts and nothing else.
 std::string validMainData() {
     std::string b;
     auto i32 = [&](std::int32_t v) {
-        for (int k = 0; k < 4; ++k) b.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xFF));
+        for (int k = 0; k < 4; ++k)
+            b.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xFF));
     };
     i32(6);
-    b += std::string("\x01" "A" "\x01" "B" "\x01" "S", 6);
+    b += std::string("\x01"
+                     "A"
+                     "\x01"
+                     "B"
+                     "\x01"
+                     "S",
+                     6);
     i32(1);
-    b += std::string("\x01" "R", 2);
+    b += std::string("\x01"
+                     "R",
+                     2);
     i32(1024), i32(768), i32(800), i32(600), i32(0x3F800000);
     for (int table = 2; table <= 11; ++table) i32(0);
     i32(4), i32(0); // input events
@@ -58,16 +67,24 @@ std::string validMainData() {
 
 struct World {
     fs::path root;
-    std::unique_ptr<sys::ScopedBackend> backend;
     Console console;
     World() {
-        root = fs::temp_directory_path() / ("bramble-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(root / "user");
-        sys::HeadlessConfig config;
-        config.userDataFolder = (root / "user").string();
-        backend = std::make_unique<sys::ScopedBackend>(sys::makeHeadlessBackend(config));
+        root = fs::path(fuzz::scratchFolder()) / ("bramble-fuzz-" + std::to_string(::getpid()));
+        fs::create_directories(root / "game/Content");
+        // The per-user folder lies below a file, so it cannot be made: the data manager then writes
+        // no log, which is not what is fuzzed here and would cost most of each run.
+        write(root / "blocked", nullptr, 0);
+        fuzz::installQuietBackend((root / "blocked").string());
+        // Empty archives are found at once; missing ones are searched for in every letter case.
+        write(root / "game/Content/Graphics.gdx", nullptr, 0);
+        write(root / "game/Content/Sound.gdx", nullptr, 0);
         console.setFatalHandler([](const std::string& message) { throw Fatal(message); });
         singletons().console = &console;
+    }
+    // The scratch folder lies in memory: it goes when the fuzzer ends.
+    ~World() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
     }
 };
 
@@ -77,12 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     static World world;
     if (size == 0) return 0;
     const bool localization = bytes[0] & 1;
-    fs::remove_all(world.root / "game");
     if (localization) {
         std::string main = validMainData();
-        write(world.root / "game/Content/Data.gdx", reinterpret_cast<const std::uint8_t*>(main.data()), main.size());
+        write(world.root / "game/Content/Data.gdx", reinterpret_cast<const std::uint8_t*>(main.data()),
+              main.size());
         write(world.root / "game/Content/Localization.gdx", bytes + 1, size - 1);
     } else {
+        std::error_code ignored;
+        fs::remove(world.root / "game/Content/Localization.gdx", ignored);
         write(world.root / "game/Content/Data.gdx", bytes + 1, size - 1);
     }
     try {

@@ -3,6 +3,7 @@
 #include "app/engine.h"
 #include "project.h"
 #include "run.h"
+#include "system/sdl/sdl_os.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -51,6 +52,8 @@ int dumpCommand(const std::string& gameDir, const std::string& outDir) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // `bramble run` shows the engine's message boxes through this executable started again as one.
+    if (const int box = sys::runMessageBoxProgram(argc, argv); box >= 0) return box;
     CLI::App app{"bramble: make, inspect and run BrambleEngine content"};
     app.require_subcommand(1, 1);
 

@@ -3,6 +3,7 @@
 #include "byte_io.h"
 #include "project.h"
 #include "system/headless/headless_backend.h"
+#include "system/linux/quit_signals.h"
 #include "system/sdl/sdl_backend.h"
 #include "system/system.h"
 
@@ -132,8 +133,9 @@ int runGame(const RunOptions& options) {
         std::fflush(nullptr);
         std::_Exit(3);
     };
-    // The engine makes only its own two folders inside the per-user folder.
-    if (!options.userDir.empty()) std::filesystem::create_directories(options.userDir);
+    // A per-user folder that cannot be made is the engine's to report: the game runs without saving.
+    std::error_code unmade;
+    if (!options.userDir.empty()) std::filesystem::create_directories(options.userDir, unmade);
     std::unique_ptr<sys::Backend> chosen;
     if (config)
         chosen = sys::makeHeadlessBackend(*config);
@@ -143,6 +145,11 @@ int runGame(const RunOptions& options) {
         chosen = sys::makeSdlBackend();
     if (!chosen) throw ContentError("cannot write the recording " + options.recordFile);
     sys::ScopedBackend backend(std::move(chosen));
+    if (!config && !sys::sdlCanShowWindows())
+        throw ContentError("no display to open the game's window on: use --headless to run without one");
+    // Headless runs end cleanly on SIGTERM and SIGINT too (the SDL window system has its own).
+    std::optional<sys::QuitSignals> quitSignals;
+    if (config) quitSignals.emplace();
     return runEngine(engine);
 #else
     if (options.headless) (void)headlessConfig(options);

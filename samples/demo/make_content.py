@@ -179,6 +179,10 @@ def process(kind, resource, name):
     return {"action": "Process", "kind": kind, "resource": resource, "name": name}
 
 
+# The options the player chose, in the per-user folder.
+OPTIONS_FILE = "Options.dat"
+
+
 def set_process(name, kind, value=""):
     return {"action": "SetProcess", "name": name, "kind": kind, "value": value}
 
@@ -319,7 +323,9 @@ def main():
                "then": [{"action": "SetVar", "target": "$fullScreen", "operation": "set", "source": "0"}],
                "else": [{"action": "SetVar", "target": "$fullScreen", "operation": "set", "source": "1"}]},
               {"action": "SetWindow", "kind": 1, "arguments": ["$fullScreen"]},
-              {"action": "SetWindow", "kind": 3, "arguments": []}]
+              {"action": "SetWindow", "kind": 3, "arguments": []},
+              # The choice is kept in the player's folder and comes back at the next start.
+              {"action": "SaveData", "kind": 3, "arguments": ["$fullScreen", OPTIONS_FILE]}]
     quit_game = [{"action": "SetGame", "kind": 1, "arguments": []}]
     menu_root = panel(0, [
         text_item(1, T_TITLE, 0, -220, 600, 60),
@@ -377,9 +383,10 @@ def main():
             {"action": "AddVar", "name": "$frames", "value": "0"},
             {"action": "AddVar", "name": "$fullScreen", "value": "0"},
             {"action": "AddVar", "name": "$inLevel", "value": "0"},
+            {"action": "LoadData", "kind": 2, "arguments": ["$fullScreen", OPTIONS_FILE]},
             {"action": "SetWindow", "kind": 4, "arguments": ["0"]},
             {"action": "SetWindow", "kind": 0, "arguments": ["1024", "768"]},
-            {"action": "SetWindow", "kind": 1, "arguments": ["0"]},
+            {"action": "SetWindow", "kind": 1, "arguments": ["$fullScreen"]},
             {"action": "SetCursor", "kind": "definition", "arguments": ["0"]},
             {"action": "SetCursor", "kind": "enable", "arguments": ["true"]}]
     create = [{"action": "PlayMusic", "tracks": ["0"]},

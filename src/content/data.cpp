@@ -65,6 +65,15 @@ bool staysInFolder(const std::string& name) {
     return true;
 }
 
+// Creates `folder` and every missing folder above it (a fresh account may not even have the
+// per-user data folder yet).
+void createFolderWithParents(const std::string& folder) {
+    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1))
+        sys::os().createFolder(folder.substr(0, slash));
+    sys::os().createFolder(folder);
+}
+
 template <typename T>
 T* entry(std::vector<std::unique_ptr<T>>& table, int i) {
     if (i < 0 || static_cast<std::size_t>(i) >= table.size()) return nullptr;
@@ -173,16 +182,18 @@ void Data::readHeader() {
     stream.readInt32(); // header length, used only to skip the header
     std::string first = safeName(stream.readShortString());
     std::string second = safeName(stream.readShortString());
-    std::string folder = appDataFolder_ + "/" + first;
-    sys::os().createFolder(folder);
-    folder += "/" + second;
-    sys::os().createFolder(folder);
+    const std::string folder = appDataFolder_ + "/" + first + "/" + second;
+    createFolderWithParents(folder);
     userFolder_ = folder + "/";
     logPath_ = userFolder_ + "Console.txt";
     truncateFile(logPath_);
     readOnly_ = isUnwritable(logPath_);
     if (Console* target = singletons().console) target->setLogPath(readOnly_ ? std::string() : logPath_);
     saveFilePath_ = userFolder_ + safeName(stream.readShortString());
+    // The game still runs, but the player must know before playing that nothing will be kept.
+    if (readOnly_)
+        sys::os().notify("Can't write to " + folder + ": the game's progress will not be saved.",
+                         kMessageTitle, sys::MessageIcon::Warning);
 }
 
 void Data::readTables() {

@@ -1,5 +1,6 @@
 #include "content/file_stream.h"
 
+#include "app/console.h"
 #include "content/text.h"
 #include "system/files.h"
 #include "system/os.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <climits>
 
 namespace bramble {
@@ -39,10 +41,25 @@ std::unique_ptr<FileStream> openIf(const std::string& utf8Path, const char* mode
 FileStream::FileStream(const std::u16string& path, const char* mode) : FileStream(narrowPath(path), mode) {}
 
 FileStream::FileStream(const std::string& utf8Path, const char* mode) {
+    errno = 0;
     file_ = sys::openFile(utf8Path, mode);
-    if (!file_) return;
-    if (std::fseek(file_, 0, SEEK_END) == 0) size_ = clampToInt32(std::ftell(file_));
+    if (!file_) {
+        // A damaged name (an empty one names the game's folder itself) is said, not read.
+        if (errno == EISDIR) log("Can't read %s: it is a folder", utf8Path.c_str());
+        return;
+    }
+    long end = 0;
+    if (std::fseek(file_, 0, SEEK_END) == 0) end = std::ftell(file_);
     std::fseek(file_, 0, SEEK_SET);
+    // Offsets and lengths in content are 32-bit: a larger file cannot be content, and reading it
+    // whole would take gigabytes.
+    if (end > INT32_MAX && mode[0] == 'r') {
+        log("Can't read %s: it is larger than 2 GiB", utf8Path.c_str());
+        std::fclose(file_);
+        file_ = nullptr;
+        return;
+    }
+    size_ = clampToInt32(end);
 }
 
 FileStream::~FileStream() {
@@ -349,7 +366,8 @@ void reportDamagedProfile() {
         std::fprintf(stderr, "%s\n", kText.c_str());
         return;
     }
-    sys::os().messageBox(kText, "Kettle Street Stories", sys::MessageIcon::Error);
+    // Told without waiting: a box nobody sees or closes must not hold the game.
+    sys::os().notify(kText, "Kettle Street Stories", sys::MessageIcon::Error);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "content/save.h"
 
+#include "app/console.h"
 #include "app/engine.h"
 #include "content/data.h"
 #include "content/file_stream.h"
@@ -11,6 +12,8 @@
 #include "system/system.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,6 +40,14 @@ void syncFolderOf(const std::string& target) {
                                                   : target.substr(0, std::max<std::size_t>(slash, 1)));
 }
 
+// Says once per failed save why it failed, so a player who finds no save can learn why; false.
+bool saveFailed(const std::string& target, const char* reason, int error) {
+    const std::size_t slash = target.rfind('/');
+    log("Failed to save %s: %s (%s)", target.substr(slash == std::string::npos ? 0 : slash + 1).c_str(), reason,
+        error != 0 ? std::strerror(error) : "unknown error");
+    return false;
+}
+
 // Writes what `body` produces and the checksum into a temporary file beside `path`, and renames it
 // over `path` once every byte is on the disk. `body` returns how many bytes it wrote, so a short
 // write (a full disk) is caught before anything is replaced.
@@ -44,24 +55,32 @@ bool saveFile(const std::string& path, const std::function<std::int64_t(FileStre
     const std::string target = sys::resolvePath(path);
     const std::string temporary = target + ".new";
     std::error_code ec;
-    const auto fail = [&] {
+    const auto fail = [&](const char* reason) {
+        const int error = errno;
         fs::remove(fsPath(temporary), ec);
-        return false;
+        return saveFailed(target, reason, error);
     };
-    if (!FileStream(temporary, "wb").isOpen()) return fail();
+    errno = 0;
+    if (!FileStream(temporary, "wb").isOpen()) return fail("cannot create the file");
     std::int64_t expected = 0;
     {
         FileStream out(temporary, "ab");
-        if (!out.isOpen()) return fail();
+        if (!out.isOpen()) return fail("cannot open the file");
         expected = out.size();
         expected += body(out);
     }
     appendChecksum(temporary);
     const auto written = fs::file_size(fsPath(temporary), ec);
-    if (ec || static_cast<std::int64_t>(written) != expected + 4) return fail();
-    if (!sys::os().syncFile(temporary)) return fail();
+    if (ec || static_cast<std::int64_t>(written) != expected + 4) {
+        if (errno == 0) errno = ENOSPC;
+        return fail("the file was not written whole");
+    }
+    if (!sys::os().syncFile(temporary)) return fail("cannot write it to the disk");
     fs::rename(fsPath(temporary), fsPath(target), ec);
-    if (ec) return fail();
+    if (ec) {
+        errno = ec.value();
+        return fail("cannot replace the previous file");
+    }
     syncFolderOf(target);
     return true;
 }
@@ -116,24 +135,29 @@ bool appendMainRecord(const std::string& path,
     const std::string target = sys::resolvePath(path);
     std::optional<PendingSave>& pending = pendingSave();
     if (pending && pending->target != target) commitSaves();
+    errno = 0;
     if (!pending) pending = startPending(target);
-    if (!pending) return false;
+    if (!pending) return saveFailed(target, "cannot start the file", errno);
     PendingSave& p = *pending;
-    const auto fail = [&] {
+    const auto fail = [&](const char* reason) {
+        const int error = errno;
         std::error_code ec;
         fs::remove(fsPath(p.temporary), ec);
         pending.reset();
-        return false;
+        return saveFailed(target, reason, error);
     };
     std::int64_t written = 0;
     {
         FileStream out(p.temporary, "ab");
-        if (!out.isOpen() || out.size() != p.size) return fail();
+        if (!out.isOpen() || out.size() != p.size) return fail("cannot open the file");
         written = body(out, p.size);
     }
     {
         auto in = FileStream::openRead(p.temporary);
-        if (!in || in->size() != p.size + written) return fail();
+        if (!in || in->size() != p.size + written) {
+            if (errno == 0) errno = ENOSPC;
+            return fail("the file was not written whole");
+        }
         in->seek(static_cast<std::int32_t>(p.size), SeekOrigin::Start);
         addToSum(p.sum, in->readChars(static_cast<std::int32_t>(written)));
     }
@@ -146,8 +170,10 @@ bool appendMainRecord(const std::string& path,
         sumBytes +=
             static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(p.sum >> (8 * i))));
     std::error_code ec;
-    if (static_cast<std::int64_t>(fs::file_size(fsPath(p.temporary), ec)) != p.size + written + 4 || ec)
-        return fail();
+    if (static_cast<std::int64_t>(fs::file_size(fsPath(p.temporary), ec)) != p.size + written + 4 || ec) {
+        if (errno == 0) errno = ENOSPC;
+        return fail("the file was not written whole");
+    }
     p.size += written + 4;
     p.sum += sumBytes;
     return true;
@@ -249,14 +275,17 @@ bool commitSaves() {
     const PendingSave p = std::move(*pending);
     pending.reset();
     std::error_code ec;
+    errno = 0;
     if (!sys::os().syncFile(p.temporary)) {
+        const int error = errno;
         fs::remove(fsPath(p.temporary), ec);
-        return false;
+        return saveFailed(p.target, "cannot write it to the disk", error);
     }
     fs::rename(fsPath(p.temporary), fsPath(p.target), ec);
     if (ec) {
+        const int error = ec.value();
         fs::remove(fsPath(p.temporary), ec);
-        return false;
+        return saveFailed(p.target, "cannot replace the previous file", error);
     }
     syncFolderOf(p.target);
     return true;

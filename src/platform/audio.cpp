@@ -106,8 +106,9 @@ Audio::Audio() {
         device_ = &device;
         return;
     }
-    sys::os().messageBox("Failed to initialize sound.", kMessageTitle, sys::MessageIcon::Information);
-    // The log line waits for initialise: the log file is not open yet while the engine is built.
+    // Told without waiting: the game goes on silently whether or not the box is ever seen or closed.
+    // The log line is written by initialise, once the log has been emptied for this run.
+    sys::os().notify("Failed to initialize sound.", kMessageTitle, sys::MessageIcon::Information);
 }
 
 Audio::~Audio() {

@@ -2,6 +2,7 @@
 
 #include "app/engine.h"
 #include "content/data.h"
+#include "content/file_stream.h"
 #include "content/save.h"
 #include "content/text.h"
 #include "script/action_factory.h"
@@ -47,12 +48,16 @@ class ActionSaveData : public ActionOf<ActionDataSaveData> {
 public:
     using ActionOf::ActionOf;
     ActionResult run(Script& self) override {
-        if (singletons().data && !bramble::data().readOnly()) saveData(self);
+        if (!singletons().data) return ActionResult::Finished;
+        // A script can tell a save that was kept from one that was not (a folder it may not write,
+        // a full disk): a save is never taken for done when it was not.
+        const bool saved = !bramble::data().readOnly() && saveData(self);
+        setValueRegister(kStatusRegister, saved ? "Ok" : "Failed");
         return ActionResult::Finished;
     }
 
 private:
-    void saveData(Script& self) {
+    bool saveData(Script& self) {
         Data& manager = bramble::data();
         const TextList& a = data().arguments;
         Var* const var = a.empty() ? nullptr : resolveVariable(a[0], &self, other());
@@ -60,42 +65,43 @@ private:
         case 0:
             commitSaves(); // records of this frame go with the file
             sys::os().deleteFile(manager.saveFilePath());
-            break;
+            return !fileExists(manager.saveFilePath());
         case 1:
-            if (var) appendVariableRecord(manager.saveFilePath(), *var);
-            break;
+            return var && appendVariableRecord(manager.saveFilePath(), *var);
         case 2:
-            appendWideVariablesRecord(manager.saveFilePath(), manager.wideVariables);
-            break;
-        case 3:
-            if (a.size() < 2 || !var) break;
-            if (const auto path = userFilePath(a[1])) writeVariableFile(*path, *var);
-            break;
-        case 4:
-            if (a.empty()) break;
-            if (const auto path = userFilePath(a[0])) writeWideVariablesFile(*path, manager.wideVariables);
-            break;
+            return appendWideVariablesRecord(manager.saveFilePath(), manager.wideVariables);
+        case 3: {
+            if (a.size() < 2 || !var) return false;
+            const auto path = userFilePath(a[1]);
+            return path && writeVariableFile(*path, *var);
+        }
+        case 4: {
+            if (a.empty()) return false;
+            const auto path = userFilePath(a[0]);
+            return path && writeWideVariablesFile(*path, manager.wideVariables);
+        }
         case 5:
-            if (a.size() >= 3 && var) saveProfiles(*var, a[1], profileCount(a[2], self, other()));
-            break;
+            return a.size() >= 3 && var && saveProfiles(*var, a[1], profileCount(a[2], self, other()));
         default:
-            break;
+            return false;
         }
     }
 
     // The new profiles replace the old ones file by file, and only the numbers beyond the new
     // list are deleted, so a failure part way leaves every profile readable.
-    static void saveProfiles(const Var& list, std::string_view listName, std::int32_t oldCount) {
+    static bool saveProfiles(const Var& list, std::string_view listName, std::int32_t oldCount) {
         const auto listPath = userFilePath(listName);
-        if (!listPath) return;
+        if (!listPath) return false;
         const std::vector<VarUnicode>& players = bramble::data().wideVariables;
-        writeProfileListFile(*listPath, list);
+        bool saved = writeProfileListFile(*listPath, list);
         std::int32_t n = 0;
         for (const auto& profile : list.children()) {
             if (n == kMaxProfiles) break;
-            writeProfileFile(profileFilePath(++n), findWide(players, profile->value()), *profile);
+            saved = writeProfileFile(profileFilePath(++n), findWide(players, profile->value()), *profile) &&
+                    saved;
         }
         for (std::int32_t i = n + 1; i <= oldCount; ++i) sys::os().deleteFile(profileFilePath(i));
+        return saved;
     }
 };
 

@@ -1,7 +1,9 @@
 #include "system/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -52,20 +54,35 @@ std::string resolvePath(const std::string& utf8Path) {
     if (path.empty() || pathExists(path)) return path;
 
     std::vector<std::string> parts;
+    std::vector<std::size_t> starts; // where each part begins in `path`
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find('/', start);
         if (end == std::string::npos) end = path.size();
         parts.push_back(path.substr(start, end - start));
+        starts.push_back(start);
         start = end + 1;
+    }
+
+    // The walk below keeps every name of a leading part that exists as written, so it starts after
+    // the longest such part, looked for from the end: most misses lie in the last name or two.
+    std::size_t first = 0;
+    for (std::size_t k = parts.size() - 1; k > 0; --k) {
+        const std::string prefix = path.substr(0, starts[k] - 1);
+        if (!prefix.empty() && pathExists(prefix)) {
+            first = k;
+            break;
+        }
     }
 
     // parts[0] is empty for an absolute path; empty parts elsewhere are doubled or trailing
     // separators and are kept so the result keeps the caller's shape.
-    fs::path folder = parts[0].empty() ? fs::path("/") : fs::path();
-    std::string resolved;
+    fs::path folder = first > 0          ? fs::path(path.substr(0, starts[first] - 1))
+                      : parts[0].empty() ? fs::path("/")
+                                         : fs::path();
+    std::string resolved = first > 0 ? path.substr(0, starts[first] - 1) : std::string();
     bool matching = true;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
+    for (std::size_t i = first; i < parts.size(); ++i) {
         std::string part = parts[i];
         const bool last = i + 1 == parts.size();
         if (matching && !part.empty() && part != "." && part != ".." && !pathExists(folder / part)) {
@@ -84,7 +101,14 @@ std::string resolvePath(const std::string& utf8Path) {
 }
 
 std::FILE* openFile(const std::string& utf8Path, const char* mode) {
-    return std::fopen(resolvePath(utf8Path).c_str(), mode);
+    std::FILE* file = std::fopen(resolvePath(utf8Path).c_str(), mode);
+    struct stat info {};
+    if (file && ::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
 }
 
 } // namespace bramble::sys

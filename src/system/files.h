@@ -13,7 +13,8 @@ namespace bramble::sys {
 std::string resolvePath(const std::string& utf8Path);
 
 // std::fopen on the resolved path, so writing ("wb", "ab") reuses an existing file whose name
-// differs only in case, and otherwise creates the file in the resolved folder.
+// differs only in case, and otherwise creates the file in the resolved folder. A folder is never
+// opened as a file: null, with errno EISDIR.
 std::FILE* openFile(const std::string& utf8Path, const char* mode);
 
 } // namespace bramble::sys

@@ -67,6 +67,12 @@ public:
     // Shows a modal message box and returns when the user closes it. With no display the text goes
     // to standard error and nothing waits.
     virtual void messageBox(const std::string& text, const std::string& title, MessageIcon icon) = 0;
+    // Tells the user something that needs no answer, without waiting: the program goes on while the
+    // message shows, and one still up when the program ends goes with it. The text also goes to
+    // standard error.
+    virtual void notify(const std::string& text, const std::string& title, MessageIcon icon) {
+        messageBox(text, title, icon);
+    }
 };
 
 } // namespace bramble::sys

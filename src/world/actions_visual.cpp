@@ -641,7 +641,7 @@ private:
                                           o.data ? o.data->boxUp : 0, o.data ? o.data->boxDown : 0};
         const std::int32_t side = definition.direction;
         if (side < 0 || side > 3) return;
-        box[side] = static_cast<std::int32_t>(f - static_cast<float>(defaults[side]));
+        box[side] = wholePart(f - static_cast<float>(defaults[side]));
         o.setBox(box[0], box[1], box[2], box[3]);
     }
 

@@ -26,6 +26,12 @@ namespace {
 
 constexpr float kRadiansPerDegree = 0.017453292f;
 
+// Half of a - b for box sides read from content: any two int32 values differ by more than an
+// int32 holds, so the difference is taken in 64 bits.
+float halfSpan(std::int32_t a, std::int32_t b) {
+    return static_cast<float>(static_cast<std::int64_t>(a) - b) / 2.0f;
+}
+
 // The device's world matrix for the scope, restored when it ends.
 class SavedWorld {
 public:
@@ -361,7 +367,7 @@ void Object::setFacing(std::int32_t f) {
         // The child now hangs on the mirrored side; turning back must bring it home, not further.
         child->attachOffsetX = -child->attachOffsetX;
     }
-    boxCentreX = static_cast<float>(boxRight - boxLeft) / 2.0f;
+    boxCentreX = halfSpan(boxRight, boxLeft);
     x -= 2.0f * boxCentreX;
     updateBoxX();
 }
@@ -371,8 +377,8 @@ void Object::setBox(std::int32_t l, std::int32_t r, std::int32_t u, std::int32_t
     boxRight = r;
     boxUp = u;
     boxDown = d;
-    boxCentreX = static_cast<float>(boxRight - boxLeft) / 2.0f;
-    boxCentreY = static_cast<float>(boxDown - boxUp) / 2.0f;
+    boxCentreX = halfSpan(boxRight, boxLeft);
+    boxCentreY = halfSpan(boxDown, boxUp);
     updateBoxX();
     updateBoxY();
     prevLeft = left;

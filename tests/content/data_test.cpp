@@ -321,6 +321,18 @@ TEST_F(DataTest, HeaderNamesCannotLeaveTheUserFolder) {
     EXPECT_EQ(data->saveFilePath(), data->userFolder() + ".._passwd");
 }
 
+TEST_F(DataTest, AFreshAccountGetsTheWholePerUserFolder) {
+    // Neither the data folder nor its parents exist yet, as on an account that never ran a program
+    // keeping data there; the folder is made one level at a time.
+    backend->contentOs.appData = (temp.path() / "home/fresh/.local/share").string();
+    writeFile(game / "Content/Data.gdx", sampleTables().build(true));
+    auto data = start();
+    EXPECT_FALSE(data->readOnly());
+    EXPECT_TRUE(fs::is_directory(temp.path() / "home/fresh/.local/share/Studio/Game"));
+    EXPECT_EQ(logText().substr(0, 24), "Initialization data...\r\n");
+    EXPECT_TRUE(backend->contentOs.messageBoxes.empty());
+}
+
 TEST_F(DataTest, MissingMainDataFileShowsItsMessageAndExits) {
     EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "");
 }

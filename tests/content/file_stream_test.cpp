@@ -1,10 +1,15 @@
+#include "app/console.h"
+#include "app/engine.h"
 #include "content/file_stream.h"
 #include "content/text.h"
 #include "support/bytes.h"
+#include "support/read_file.h"
 #include "support/temp_folder.h"
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -282,6 +287,29 @@ TEST_F(FileStreamTest, FileHelpers) {
     EXPECT_TRUE(test::TempFolder::read(path).empty());
     truncateFile(folder.file("Saves/New.dat"));
     EXPECT_TRUE(fileExists(folder.file("Saves/New.dat")));
+}
+
+TEST_F(FileStreamTest, FoldersAndFilesBeyondTwoGibibytesAreRefusedWithALogLine) {
+    // An empty content name makes the path of the game's folder itself; a huge file cannot be
+    // content (offsets are 32-bit) and would take gigabytes to read whole.
+    Console console;
+    console.setLogPath(folder.file("Console.txt"));
+    singletons().console = &console;
+    folder.write("Content/Data/x", {});
+    const std::string huge = folder.file("huge.wav");
+    std::ofstream(huge, std::ios::binary).put('R');
+    std::filesystem::resize_file(huge, (std::uintmax_t{1} << 31) + 16); // sparse: no disk used
+    const std::string dev = folder.file("Content/Data/");
+    EXPECT_EQ(FileStream::openRead(dev), nullptr);
+    EXPECT_EQ(FileStream::openRead(folder.file("Content")), nullptr);
+    EXPECT_FALSE(fileExists(folder.file("Content")));
+    EXPECT_EQ(FileStream::openRead(huge), nullptr);
+    const auto small = folder.write("small.bin", Bytes().i32(1));
+    EXPECT_NE(FileStream::openRead(small), nullptr);
+    singletons().console = nullptr;
+    const std::string log = test::readFileText(folder.file("Console.txt"));
+    EXPECT_NE(log.find("Content/Data/: it is a folder\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("huge.wav: it is larger than 2 GiB\r\n"), std::string::npos) << log;
 }
 
 TEST_F(FileStreamTest, OpensWindowsStylePathsInAnyCase) {

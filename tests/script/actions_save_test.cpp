@@ -2,9 +2,15 @@
 #include "control_support.h"
 #include "script/registers.h"
 #include "script/var_unicode.h"
+#include "support/read_file.h"
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace bramble {
 namespace {
@@ -234,13 +240,21 @@ TEST_F(SaveTest, AFailedSaveLeavesThePreviousFileAsItWas) {
     const auto mainBefore = bytes(manager->saveFilePath());
     const auto slotBefore = bytes(user("slot.dat"));
 
+    EXPECT_EQ(status(), "Ok");
+
     score->setValue("99");
     backend->control.syncFails = true;
     run(saveRecord(1, {"%score"}));
+    // The main save file's records are staged for the frame: the failure shows when they are committed.
     EXPECT_FALSE(commitSaves());
+    setValueRegister(kStatusRegister, "Ok");
     run(saveRecord(3, {"%score", "slot.dat"}));
+    EXPECT_EQ(status(), "Failed") << "a save is never reported as done when it was not";
     EXPECT_EQ(bytes(manager->saveFilePath()), mainBefore);
     EXPECT_EQ(bytes(user("slot.dat")), slotBefore);
+    EXPECT_NE(
+        test::readFileText(manager->logPath()).find("Failed to save slot.dat: cannot write it to the disk"),
+        std::string::npos);
 
     // A temporary file that cannot be made (a folder is in its way) fails the same way.
     backend->control.syncFails = false;
@@ -251,6 +265,84 @@ TEST_F(SaveTest, AFailedSaveLeavesThePreviousFileAsItWas) {
 
     for (const auto& entry : fs::directory_iterator(manager->userFolder()))
         EXPECT_FALSE(entry.path().extension() == ".new" && entry.is_regular_file()) << entry.path();
+}
+
+TEST_F(SaveTest, AFullDiskFailsTheSaveAndKeepsThePreviousFile) {
+    run(saveRecord(3, {"%score", "slot.dat"}));
+    const auto before = bytes(user("slot.dat"));
+    // A file size limit below the new save stands in for a full disk; it is set in a child process
+    // so nothing else of the test is limited.
+    for (int i = 0; i < 300; ++i) score->appendChild("level" + std::to_string(i), "done");
+    const auto saveOnAFullDisk = [&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 2048; // room for the log, not for the save
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        run(saveRecord(3, {"%score", "slot.dat"}));
+        run(saveRecord(1, {"%score"}));
+        std::fprintf(stderr, "status %s\n", status().c_str());
+        std::_Exit(bytes(user("slot.dat")) == before && !fs::exists(manager->saveFilePath()) ? 0 : 1);
+    };
+    EXPECT_EXIT(saveOnAFullDisk(), ::testing::ExitedWithCode(0), "status Failed");
+    EXPECT_NE(test::readFileText(manager->logPath())
+                  .find("Failed to save slot.dat: the file was not written whole"),
+              std::string::npos);
+}
+
+TEST_F(SaveTest, AnUnwritableUserFolderSavesNothingAndSaysSoOnce) {
+    // A file where the per-user folder should be: nothing can be made below it, as on a read-only
+    // or full disk (and unlike permissions, this holds for root too).
+    backend->control.appData = (temp.path() / "blocked").string();
+    test::writeFile(temp.path() / "blocked", {0});
+    startData();
+    EXPECT_TRUE(manager->readOnly());
+    ASSERT_EQ(backend->control.messageBoxes.size(), 1u);
+    EXPECT_NE(backend->control.messageBoxes[0].text.find("will not be saved"), std::string::npos);
+    run(saveRecord(3, {"%score", "slot.dat"}));
+    EXPECT_EQ(status(), "Failed");
+    run(saveRecord(1, {"%score"}));
+    EXPECT_EQ(status(), "Failed");
+    EXPECT_EQ(backend->control.messageBoxes.size(), 1u);
+}
+
+TEST_F(SaveTest, AKillAtAnyMomentOfASaveLeavesTheOldOrTheNewFile) {
+    // A child saves two values in turn for ever; it is killed after a varying delay, many times, and
+    // each time the file holds one of the two saves whole.
+    Var first("%score", "1111");
+    Var second("%score", "2222");
+    for (int i = 0; i < 500; ++i) second.appendChild("level" + std::to_string(i), "done");
+    Var later("%score", "3");
+    const std::string slot = user("slot.dat");
+    const std::string chain = manager->saveFilePath();
+    ASSERT_TRUE(writeVariableFile(slot, first));
+    ASSERT_TRUE(appendVariableRecord(chain, first));
+    std::int32_t chainSize = 1;
+    for (int kill = 0; kill < 40; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int n = 0;; ++n) {
+                writeVariableFile(slot, n % 2 ? first : second);
+                appendVariableRecord(chain, later);
+            }
+        }
+        ::usleep(static_cast<useconds_t>(500 + (kill * 997) % 6000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+
+        Var read;
+        ASSERT_TRUE(readVariableFile(slot, read)) << "kill " << kill;
+        const bool old = read.value() == "1111" && read.children().empty();
+        const bool whole = read.value() == "2222" && read.children().size() == 500;
+        EXPECT_TRUE(old || whole) << "kill " << kill << ": " << read.value() << ", "
+                                  << read.children().size();
+        Var head;
+        ASSERT_TRUE(loadVariableRecord(chain, "%score", head)) << "kill " << kill;
+        EXPECT_EQ(head.value(), first.value());
+        const auto size = static_cast<std::int32_t>(fs::file_size(chain));
+        EXPECT_GE(size, chainSize) << "an append never loses what was there";
+        chainSize = size;
+    }
 }
 
 TEST_F(SaveTest, ProfilesAreWrittenOnePerChildAndReadBack) {

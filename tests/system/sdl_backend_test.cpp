@@ -4,6 +4,7 @@
 
 #include "system/headless/input_script.h"
 #include "system/keys.h"
+#include "system/linux/quit_signals.h"
 #include "system/sdl/instance_socket.h"
 #include "system/sdl/sdl_backend.h"
 #include "system/sdl/sdl_graphics.h"
@@ -16,15 +17,21 @@
 
 #include <SDL2/SDL.h>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace bramble::sys {
 namespace {
@@ -465,6 +472,49 @@ TEST(SdlOs, MessageBoxWithoutDisplayGoesToStandardError) {
     const std::string written = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(written.find("Bramble"), std::string::npos);
     EXPECT_NE(written.find("Something failed"), std::string::npos);
+}
+
+TEST(SdlOs, QuitSignalsCloseTheWindowAndEndAMessageBoxThatIsUp) {
+    useDummyDrivers();
+    {
+        SdlWindowSystem windows;
+        while (windows.peekMessage()) {
+        }
+        // Either signal, at any moment: the next look at the queue finds a Close, which always ends
+        // the game.
+        for (int signal : {SIGTERM, SIGINT}) {
+            ASSERT_EQ(::raise(signal), 0);
+            const auto message = windows.peekMessage();
+            ASSERT_TRUE(message.has_value());
+            EXPECT_EQ(message->type, MessageType::Close) << signal;
+        }
+        EXPECT_FALSE(windows.peekMessage().has_value()) << "each signal closes once";
+
+        // A box's process is waited for until it ends by itself...
+        pid_t box = 0;
+        char quick[] = "true";
+        char* quickArgs[] = {quick, nullptr};
+        ASSERT_EQ(::posix_spawnp(&box, quick, nullptr, nullptr, quickArgs, environ), 0);
+        EXPECT_TRUE(waitForChildUnlessQuit(box));
+        // ...or until a quit signal arrives, which ends it (a box nobody closes holds nothing).
+        char slow[] = "sleep";
+        char seconds[] = "30";
+        char* slowArgs[] = {slow, seconds, nullptr};
+        ASSERT_EQ(::posix_spawnp(&box, slow, nullptr, nullptr, slowArgs, environ), 0);
+        std::thread signaller([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::kill(::getpid(), SIGTERM);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(waitForChildUnlessQuit(box));
+        signaller.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(::kill(box, 0), -1) << "the box's process is gone";
+    }
+    // Without a window system the signals have their usual effect again.
+    struct sigaction current {};
+    ::sigaction(SIGTERM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
 }
 
 // --- Graphics --------------------------------------------------------------------------------

@@ -93,5 +93,33 @@ TEST(SampleGame, SoundsLoadInBothLayouts) {
     }
 }
 
+TEST(SampleGame, TheOptionChosenIsThereAgainAtTheNextStart) {
+    test::TempFolder temp;
+    const tool::Project project = tool::readProjectFolder(kSample);
+    tool::writeFiles(tool::pack(project.json, tool::folderReader(kSample), tool::projectLayout(project.json)),
+                     temp.path() / "game");
+    // Options (under Start) is clicked once the menu is up; the next start reads the choice back.
+    std::ofstream(temp.path() / "input.txt") << "5 mouse move 512 415\n40 mouse down 0 512 415\n"
+                                                "42 mouse up 0 512 415\n";
+    std::ofstream(temp.path() / "none.txt") << "";
+    const auto fullScreenAfter = [&](const char* input) {
+        tool::RunOptions options;
+        options.gameDir = (temp.path() / "game").string();
+        options.headless = true;
+        options.frames = 60;
+        options.inputFile = (temp.path() / input).string();
+        options.userDir = (temp.path() / "user").string();
+        options.seed = 1;
+        options.dumpVars = (temp.path() / "vars.json").string();
+        EXPECT_EQ(tool::runGame(options), 0);
+        const auto vars = nlohmann::json::parse(readText(temp.path() / "vars.json"));
+        for (const auto& v : vars["game"])
+            if (v["name"] == "$fullScreen") return v["value"].get<std::string>();
+        return std::string("missing");
+    };
+    EXPECT_EQ(fullScreenAfter("input.txt"), "1") << "switched on by the click";
+    EXPECT_EQ(fullScreenAfter("none.txt"), "1") << "read back from the player's folder";
+}
+
 } // namespace
 } // namespace bramble

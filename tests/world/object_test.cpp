@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace bramble {
 namespace {
@@ -244,6 +245,21 @@ TEST_F(ObjectTest, SetBoxRecomputesTheBoxes) {
     EXPECT_FLOAT_EQ(o.bottom, 58);
     EXPECT_FLOAT_EQ(o.prevLeft, 54);
     EXPECT_FLOAT_EQ(o.prevBottom, 58);
+}
+
+TEST_F(ObjectTest, ExtremeBoxSidesFromContentDoNotOverflow) {
+    // A placed object's box comes straight from the level file; the fuzzer found sides whose
+    // difference leaves the int32 range.
+    constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max();
+    Object& o = spawn(plain, 0, 0);
+    o.setBox(lo, hi, lo, hi);
+    EXPECT_FLOAT_EQ(o.boxCentreX, static_cast<float>((static_cast<double>(hi) - lo) / 2));
+    EXPECT_FLOAT_EQ(o.boxCentreY, static_cast<float>((static_cast<double>(hi) - lo) / 2));
+    o.setFacing(-o.facing);
+    EXPECT_FLOAT_EQ(o.boxCentreX, static_cast<float>((static_cast<double>(lo) - hi) / 2));
+    o.setBox(hi, lo, hi, lo);
+    EXPECT_FLOAT_EQ(o.boxCentreY, static_cast<float>((static_cast<double>(lo) - hi) / 2));
 }
 
 // --- Overlap and hit tests ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "system/headless/headless_window.h"
 
 #include "system/keys.h"
+#include "system/linux/quit_signals.h"
 
 #include <algorithm>
 
@@ -156,6 +157,11 @@ void HeadlessWindow::focus() {
 }
 
 std::optional<Message> HeadlessWindow::peekMessage() {
+    // A quit signal (counted only while a QuitSignals object exists) closes the window.
+    if (const int signals = quitSignalCount(); signals != signalsSeen_) {
+        signalsSeen_ = signals;
+        return message(MessageType::Close);
+    }
     if (messages_.empty()) return std::nullopt;
     Message m = messages_.front();
     messages_.pop_front();

@@ -4,6 +4,7 @@
 
 #include "system/headless/headless_config.h"
 #include "system/joystick.h"
+#include "system/linux/quit_signals.h"
 #include "system/window.h"
 
 #include <cstdint>
@@ -105,6 +106,7 @@ private:
     int cursorCount_ = 0;
     Point cursor_;
     std::deque<Message> messages_;
+    int signalsSeen_ = quitSignalCount();
     InputScript script_; // sorted by frame
     std::size_t nextEvent_ = 0;
     std::int64_t frame_ = 0;

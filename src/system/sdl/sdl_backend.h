@@ -19,4 +19,9 @@ std::unique_ptr<Backend> makeSdlBackend();
 // Returns null when the file cannot be made.
 std::unique_ptr<Backend> makeRecordingSdlBackend(const std::string& recordFile, std::uint32_t seed);
 
+// True, once an SDL backend exists, when its windows reach a user: SDL video runs on a real
+// display, or on the driver that SDL_VIDEODRIVER names (an invisible window someone asked for).
+// Without one a windowed game would run unseen and unstoppable, so the programs refuse to start.
+bool sdlCanShowWindows();
+
 } // namespace bramble::sys

@@ -101,6 +101,10 @@ Message messageOf(MessageType type) {
 SdlWindowSystem::SdlWindowSystem() {
     // Closing the window is the engine's Close message, not a quit of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Quit signals are counted by quitSignals_ instead: SDL's own handlers only queue an event,
+    // which nothing reads while a message box is up.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    signalsSeen_ = quitSignalCount();
     // The queue works without video, so postQuit and peekMessage do too.
     SDL_InitSubSystem(SDL_INIT_EVENTS);
     videoReady_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -274,6 +278,12 @@ std::optional<Message> SdlWindowSystem::peekMessage() {
 }
 
 void SdlWindowSystem::pump() {
+    // SIGINT and SIGTERM close the window as its close box does, which always ends the game.
+    if (const int signals = quitSignalCount(); signals != signalsSeen_) {
+        signalsSeen_ = signals;
+        queue(messageOf(MessageType::Close));
+        return;
+    }
     if (listener_.poll() && window_ != nullptr) {
         // Brought to the front as the original platform switches to a window: restored if minimised.
         if (isMinimised()) SDL_RestoreWindow(window_);

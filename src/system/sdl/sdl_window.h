@@ -1,6 +1,7 @@
 #pragma once
 // The window service on an SDL window: SDL events become the engine's window messages.
 
+#include "system/linux/quit_signals.h"
 #include "system/sdl/instance_socket.h"
 #include "system/window.h"
 
@@ -102,6 +103,8 @@ private:
     std::deque<Message> quits_;
     std::optional<Message> lastSize_;
     InstanceListener listener_;
+    QuitSignals quitSignals_;
+    int signalsSeen_ = 0;
     SdlJoysticks* joysticks_ = nullptr;
     std::function<void()> beforeDestroy_;
 };
