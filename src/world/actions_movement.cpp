@@ -22,11 +22,6 @@ Object* liveObject(const ScriptRef& ref) {
     return static_cast<Object*>(ref.get());
 }
 
-float levelMaxStep(const Object& o) {
-    const Level* level = o.level();
-    return level ? level->maxStep : 49.0f;
-}
-
 float sign(float v) {
     return v > 0 ? 1.0f : -1.0f;
 }

@@ -201,34 +201,36 @@ void Object::moveToX(float v) {
     const float d = v - x;
     if (d == 0.0f) return;
     x = v;
-    movedX = true;
-    frameDX += d;
-    updateBoxX();
-    moveChildrenX(d);
+    recordMoveX(d);
 }
 
 void Object::moveToY(float v) {
     const float d = v - y;
     if (d == 0.0f) return;
     y = v;
-    movedY = true;
-    frameDY += d;
-    updateBoxY();
-    moveChildrenY(d);
+    recordMoveY(d);
 }
 
 void Object::moveByX(float d) {
     if (d == 0.0f) return;
     x += d;
+    recordMoveX(d);
+}
+
+void Object::moveByY(float d) {
+    if (d == 0.0f) return;
+    y += d;
+    recordMoveY(d);
+}
+
+void Object::recordMoveX(float d) {
     movedX = true;
     frameDX += d;
     updateBoxX();
     moveChildrenX(d);
 }
 
-void Object::moveByY(float d) {
-    if (d == 0.0f) return;
-    y += d;
+void Object::recordMoveY(float d) {
     movedY = true;
     frameDY += d;
     updateBoxY();
@@ -260,17 +262,12 @@ void Object::placeX(float v) {
 
 // --- Integrators -----------------------------------------------------------------------------------
 
-namespace {
-
-// A level's step limit before any collision layer lowers it.
-constexpr float kDefaultMaxStep = 49.0f;
-
 float levelMaxStep(const Object& object) {
+    // A level's step limit before any collision layer lowers it.
+    constexpr float kDefaultMaxStep = 49.0f;
     const Level* owner = object.level();
     return owner ? owner->maxStep : kDefaultMaxStep;
 }
-
-} // namespace
 
 float Object::integrateX() {
     return integrateX(frameDelta(), levelMaxStep(*this));

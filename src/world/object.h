@@ -180,11 +180,17 @@ public:
     bool supportLeft = false, supportRight = false;
 
 private:
+    // What every move records: the moved flag, the frame's displacement, the box and the children.
+    void recordMoveX(float d);
+    void recordMoveY(float d);
     void updateBoxX();
     void updateBoxY();
     bool blockedByCells(const CollisionCells& cells) const;
     bool blockedByObjects() const;
 };
+
+// The largest step the object's integrators take at once: its level's maxStep.
+float levelMaxStep(const Object& object);
 
 // The collision cells of the level, or none when it has no collision layer.
 const CollisionCells* collisionCellsOf(const Level& level);
