@@ -2,8 +2,8 @@
 // 200×200 cell grid (world collision), and N objects of one group colliding with each other
 // (object-to-object collision). Each iteration is one level update; the counters give the time
 // per object, so the growth with N shows directly. World collision costs the same per object
-// whatever N; object-to-object collision asks every member of the mover's collision groups, so its
-// cost per object grows with the group's size.
+// whatever N; object-to-object collision asks the group index for the members near each mover, so
+// at the same density (the field grows with N) its cost per object stays flat too.
 #include "app/engine.h"
 #include "app/game.h"
 #include "content/data.h"
@@ -20,6 +20,7 @@
 #include "world/object_data.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -170,24 +171,44 @@ void BM_WorldCollision(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldCollision)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
-// Objects of one group moving among each other as solids: every mover meets the whole group.
+// Objects of one group moving among each other as solids, about one per 180×180 pixels. Every 50
+// frames they go back to where they started, so the density stays the same however long it runs.
 void BM_ObjectCollision(benchmark::State& state) {
     Scene scene(false);
     std::mt19937 random(5);
-    std::uniform_real_distribution<float> across(-2000, 2000), down(-2000, 2000), speed(30, 200);
     const auto count = static_cast<int>(state.range(0));
+    const float half = 90.0f * std::sqrt(static_cast<float>(count));
+    std::uniform_real_distribution<float> across(-half, half), down(-half, half), speed(30, 200);
+    struct Start {
+        Object* object;
+        float x, y;
+    };
+    std::vector<Start> starts;
     for (int i = 0; i < count; ++i) {
-        Object& o = scene.add(across(random), down(random), {Scene::behaviour(13), Scene::behaviour(4)});
+        const float x = across(random), y = down(random);
+        Object& o = scene.add(x, y, {Scene::behaviour(13), Scene::behaviour(4)});
         o.collisionType = 3;
         o.setMaxSpeed(speed(random), speed(random));
         o.dirX = i % 2 == 0 ? 1 : -1;
         o.dirY = i % 3 == 0 ? 1 : -1;
+        starts.push_back({&o, x, y});
     }
-    for (auto _ : state) scene.update();
+    int frame = 0;
+    for (auto _ : state) {
+        scene.update();
+        if (++frame % 50 != 0) continue;
+        state.PauseTiming();
+        for (const Start& s : starts) {
+            s.object->setX(s.x);
+            s.object->setY(s.y);
+            s.object->resetMotion();
+        }
+        state.ResumeTiming();
+    }
     state.counters["perObject"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * count,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ObjectCollision)->Arg(125)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ObjectCollision)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -398,13 +398,12 @@ public:
     ActionResult run(Script& self) override {
         // Group lists hold objects only: an effect with an index stays out of them.
         Object* o = resolveCurrentObject(data().object, self, other());
-        std::vector<Object*>* list = groupList(data().group);
-        if (!o || !list) return ActionResult::Finished;
-        if (data().operation == 0) {
-            list->push_back(o);
-        } else if (data().operation == 1) {
-            if (auto it = std::find(list->begin(), list->end(), o); it != list->end()) list->erase(it);
-        }
+        Level* level = currentLevel();
+        if (!o || !level) return ActionResult::Finished;
+        if (data().operation == 0)
+            level->addToGroup(data().group, *o);
+        else if (data().operation == 1)
+            level->removeFromGroup(data().group, *o);
         return ActionResult::Finished;
     }
 };

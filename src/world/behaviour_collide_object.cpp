@@ -57,36 +57,53 @@ private:
         current_.clear();
         if (o.collisionType != 0) {
             carry(o);
-            const Level* level = o.level();
-            if (level && o.data) {
-                gatherOthers(o, *level);
-                // Handlers may remove objects, but only a layer's update or the level's end destroys
-                // them; while the mover lives, so do the others.
-                for (Object* other : others_) {
-                    if (!touching(o, *other)) continue;
-                    meet(o, *other, other->collisionType);
-                    if (!alive) return;
-                }
-            }
+            Level* level = o.level();
+            if (level && o.data && !meetGroups(o, *level, alive)) return;
         }
         leave(o, alive);
     }
 
-    // The objects of the mover's collision groups as the pass starts: handlers may change the lists
-    // while it runs.
-    void gatherOthers(const Object& o, const Level& level) {
-        others_.clear();
+    // The members of the mover's collision groups in list order, each met when its box touches the
+    // mover's. The index finds the members near the mover; it is asked again whenever the mover has
+    // moved or a handler has run (which may move anything), from the entry after the last one met.
+    // Members that join during the pass wait for the next frame. Returns false once the mover went.
+    bool meetGroups(Object& o, Level& level, const ScriptRef& alive) {
+        GroupIndex& index = level.groupIndex;
+        const std::uint64_t upTo = index.lastSeq();
         for (std::int32_t group : o.data->collisionGroups) {
             if (group < 0 || static_cast<std::size_t>(group) >= level.groupLists.size()) continue;
-            for (Object* other : level.groupLists[static_cast<std::size_t>(group)])
-                if (other && other != &o) others_.push_back(other);
+            std::uint64_t after = 0;
+            for (bool again = true; again;) {
+                again = false;
+                others_.clear();
+                index.gather(group, boxOf(o), kMargin, after, upTo, others_);
+                for (const GroupIndex::Candidate& candidate : others_) {
+                    after = candidate.seq;
+                    Object& other = *candidate.object;
+                    if (&other == &o || !touching(o, other)) continue;
+                    const GroupIndex::Box before = boxOf(o);
+                    const std::uint64_t handlersBefore = handlersRun_;
+                    meet(o, other, other.collisionType);
+                    if (!alive) return false;
+                    if (handlersRun_ != handlersBefore || !sameBox(before, boxOf(o))) {
+                        again = true;
+                        break;
+                    }
+                }
+            }
         }
+        return true;
+    }
+
+    static GroupIndex::Box boxOf(const Object& o) { return {o.left, o.right, o.top, o.bottom}; }
+    static bool sameBox(const GroupIndex::Box& a, const GroupIndex::Box& b) {
+        return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
     }
 
     // Every collision type acts only on boxes that overlap or touch (standing on one another within
     // a thousandth): anything farther apart is passed over at the cost of four comparisons.
+    static constexpr float kMargin = 0.001f;
     static bool touching(const Object& o, const Object& other) {
-        constexpr float kMargin = 0.001f;
         return other.left <= o.right + kMargin && o.left <= other.right + kMargin &&
                other.top <= o.bottom + kMargin && o.top <= other.bottom + kMargin;
     }
@@ -240,15 +257,18 @@ private:
     }
 
     // The other object's handler for the event and the mover's type name, run on the mover.
-    static void qualified(Object& mover, Object& other, const char* event) {
+    void qualified(Object& mover, Object& other, const char* event) {
         if (!other.scriptData || !mover.data) return;
-        if (const ScriptGroupData* handler = other.scriptData->findHandlerComposed(event, mover.data->name))
+        if (const ScriptGroupData* handler = other.scriptData->findHandlerComposed(event, mover.data->name)) {
+            ++handlersRun_;
             mover.runHandler(handler, &other);
+        }
     }
 
     ScriptRef support_;
     std::vector<ScriptRef> current_, previous_;
-    std::vector<Object*> others_;
+    std::vector<GroupIndex::Candidate> others_;
+    std::uint64_t handlersRun_ = 0;
 };
 
 ActionPtr ActionDataUpdateCollideObject::createAction(Script* other) const {

@@ -83,6 +83,7 @@ Level::~Level() {
     collisionLayer = nullptr;
     layers.clear();
     groupLists.clear();
+    groupIndex.clear();
     objectTable.clear();
     createdObjects.clear();
     createdEffects.clear();
@@ -309,9 +310,25 @@ void Level::forgetObject(const Object* object) {
                  static_cast<Object*>(nullptr));
     eraseAll(createdObjects, object);
     for (auto& group : groupLists) eraseAll(group, object);
+    groupIndex.forget(*object);
     if (pickedObject == object) pickedObject = nullptr;
     if (pressedObject == object) pressedObject = nullptr;
     if (camera && camera->target == object) camera->setTarget(nullptr);
+}
+
+void Level::addToGroup(std::int32_t group, Object& object) {
+    if (group < 0 || static_cast<std::size_t>(group) >= groupLists.size()) return;
+    groupLists[static_cast<std::size_t>(group)].push_back(&object);
+    groupIndex.add(group, object);
+}
+
+void Level::removeFromGroup(std::int32_t group, const Object& object) {
+    if (group < 0 || static_cast<std::size_t>(group) >= groupLists.size()) return;
+    auto& list = groupLists[static_cast<std::size_t>(group)];
+    if (const auto it = std::find(list.begin(), list.end(), &object); it != list.end()) {
+        list.erase(it);
+        groupIndex.removeFirst(group, object);
+    }
 }
 
 // --- Camera operations -----------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include "script/actions_game.h"
 #include "script/script.h"
+#include "world/group_index.h"
 
 #include <cstdint>
 #include <memory>
@@ -71,6 +72,10 @@ public:
     // created list, group lists, picked and pressed object, camera target). Item layers call it
     // when they remove or destroy an object.
     void forgetObject(const Object* object);
+    // Appends the object to the group's list (a group outside the lists is ignored).
+    void addToGroup(std::int32_t group, Object& object);
+    // Takes the object's first entry out of the group's list.
+    void removeFromGroup(std::int32_t group, const Object& object);
     // Takes an effect that is going away out of the created effects.
     void forgetEffect(const Particle* effect);
 
@@ -112,7 +117,10 @@ public:
     // Looping particle effects given an index (they count down with the created objects). Not owned:
     // each takes itself out as it goes.
     std::vector<Particle*> createdEffects;
+    // Read freely; change only through addToGroup, removeFromGroup and forgetObject, which keep
+    // groupIndex in step.
     std::vector<std::vector<Object*>> groupLists;
+    GroupIndex groupIndex;
 
     // --- The pointer controller's state ------------------------------------------------------------
     bool inputEnabled = false;

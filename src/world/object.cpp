@@ -79,6 +79,7 @@ Object::~Object() {
     gui.reset();
     animNames.reset();
     if (Level* owner = level()) owner->forgetObject(this);
+    if (groupIndex) groupIndex->forget(*this);
     moveAnimName.clear();
     standAnimName.clear();
     if (data) --data->useCount;
@@ -123,8 +124,7 @@ std::int32_t Object::readPlaced(FileStream& stream) {
 void Object::initObject() {
     setBox(boxLeft, boxRight, boxUp, boxDown);
     Level* owner = level();
-    if (owner && data && data->group >= 0 && static_cast<std::size_t>(data->group) < owner->groupLists.size())
-        owner->groupLists[static_cast<std::size_t>(data->group)].push_back(this);
+    if (owner && data) owner->addToGroup(data->group, *this);
     view = createObjectView(data && !data->views.empty() ? data->views.front().get() : nullptr);
     startScript();
 }
@@ -456,11 +456,16 @@ bool Object::blockedByCells(const CollisionCells& cells) const {
 }
 
 bool Object::blockedByObjects() const {
-    const Level* owner = level();
+    Level* owner = level();
     if (!owner || !data) return false;
+    // Reused: walkers ask this every step.
+    thread_local std::vector<GroupIndex::Candidate> near;
     for (std::int32_t group : data->collisionGroups) {
         if (group < 0 || static_cast<std::size_t>(group) >= owner->groupLists.size()) continue;
-        for (const Object* other : owner->groupLists[static_cast<std::size_t>(group)]) {
+        near.clear();
+        owner->groupIndex.gather(group, {left, right, top, bottom}, 0.0f, 0, owner->groupIndex.lastSeq(), near);
+        for (const GroupIndex::Candidate& candidate : near) {
+            const Object* other = candidate.object;
             // A solid object is never in its own way.
             if (other == this || other->collisionType != kSolidCollisionType || !other->enabled ||
                 other->removed)
@@ -537,11 +542,13 @@ std::array<std::string, kAnimNameCount>& Object::animNameTable() {
 void Object::updateBoxX() {
     left = x - static_cast<float>(boxLeft);
     right = x + static_cast<float>(boxRight);
+    if (groupIndex) groupIndex->moved(*this);
 }
 
 void Object::updateBoxY() {
     top = y - static_cast<float>(boxUp);
     bottom = y + static_cast<float>(boxDown);
+    if (groupIndex) groupIndex->moved(*this);
 }
 
 const CollisionCells* collisionCellsOf(const Level& level) {

@@ -46,6 +46,9 @@ enum class PickMode : std::int32_t { Never = 0, GuiThenHit = 1, HitOnly = 2, Gui
 inline constexpr std::int32_t kSolidCollisionType = 3;
 inline constexpr std::size_t kAnimNameCount = 23;
 
+class GroupIndex;
+struct GroupIndexRecord;
+
 class Object : public Item {
 public:
     Object();
@@ -178,6 +181,9 @@ public:
     bool blockedLeft = false, blockedRight = false, blockedUp = false;
     bool onGround = false, onWorldGround = false, onSlope = false, onObject = false;
     bool supportLeft = false, supportRight = false;
+    // The group index the object is filed in (it reports its box moves there), or none.
+    GroupIndex* groupIndex = nullptr;
+    GroupIndexRecord* groupRecord = nullptr;
 
 private:
     // What every move records: the moved flag, the frame's displacement, the box and the children.

@@ -439,5 +439,18 @@ TEST_F(ObjectCollisionTest, RemoveUpdateEndsWorldCollisionFromTheNextFrame) {
     EXPECT_EQ(hero.findUpdate(1), nullptr);
 }
 
+TEST_F(ObjectCollisionTest, AMoverPushedBackMeetsWhatItLandsAgainstInTheSamePass) {
+    // The hero arrives deep inside a wide crate, far from the coin; the crate (first in the list)
+    // pushes it back against the coin, which it meets in the same pass.
+    Object& crate = other(3, 300, 0, {200, 200, 16, 0}, {"onCollision"});
+    other(1, 80, 0, {8, 8, 16, 0}, {"onCollision"});
+    Object& hero = mover(90, 0);
+    hero.setBox(8, 8, 16, 0);
+    hero.setX(390);
+    frames(1);
+    EXPECT_EQ(hero.right, crate.left);
+    EXPECT_EQ(events(), (std::vector<std::string>{"onCollisionHero", "onCollisionHero"}));
+}
+
 } // namespace
 } // namespace bramble::test

@@ -326,7 +326,8 @@ TEST_F(LevelObjectTest, ResolveObjectDecidesByTheFirstCharacter) {
 
 TEST_F(LevelObjectTest, AnObjectThatGoesIsForgottenEverywhere) {
     level->groupLists.resize(2);
-    level->groupLists[1] = {objects[2].get(), created[0].get()};
+    level->addToGroup(1, *objects[2]);
+    level->addToGroup(1, *created[0]);
     level->pickedObject = objects[2].get();
     level->pressedObject = objects[2].get();
     level->camera->setTarget(objects[2].get());
@@ -336,6 +337,7 @@ TEST_F(LevelObjectTest, AnObjectThatGoesIsForgottenEverywhere) {
     EXPECT_EQ(level->findObject(-2), nullptr);
     EXPECT_EQ(level->findObject(-3), created[1].get());
     EXPECT_TRUE(level->groupLists[1].empty());
+    EXPECT_EQ(objects[2]->groupIndex, nullptr) << "the index forgets it too";
     EXPECT_EQ(level->pickedObject, nullptr);
     EXPECT_EQ(level->pressedObject, nullptr);
     EXPECT_EQ(level->camera->target, nullptr);
