@@ -160,7 +160,11 @@ GuiItem* GuiPanelScroll::findItemAt(float px, float py) {
 
 void GuiPanelScroll::scrollBy(float dx, float dy) {
     const auto clampAxis = [](float offset, float range, float& d, float& velocity) {
-        if (offset + d > 0) {
+        // Content that fits stays where it was put: there is nothing to bring into view.
+        if (range >= 0) {
+            velocity = 0;
+            d = 0;
+        } else if (offset + d > 0) {
             velocity = 0;
             d = -offset;
         } else if (offset + d < range) {

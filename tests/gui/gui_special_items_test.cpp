@@ -280,7 +280,7 @@ TEST_F(GuiSpecialTest, ContentThatFitsAndEmptyPanelsCannotBeMoved) {
     auto& empty = at<GuiPanelScroll>(*gui, 3);
     EXPECT_EQ(empty.rangeX, 10);
     empty.scrollBy(-5, 5);
-    EXPECT_EQ(empty.offsetX, 0);
+    EXPECT_EQ(empty.offsetX, 0) << "not even within the panel";
     EXPECT_EQ(empty.offsetY, 0);
 }
 
@@ -459,7 +459,7 @@ TEST_F(TextInputTest, ActionsReadClearAndCompareTheEnteredText) {
     type(u"Ann");
     auto* root = gui->root.get();
     for (const char* name : {"filled", "name", "same"})
-        root->variables.push_back(std::make_unique<Var>(name, "?"));
+        root->variables.push_back(std::make_unique<Var>(std::string("%") + name, "?"));
     run(*gui, guiGet("1", 6, "%filled"));
     run(*gui, guiGet("1", 7, "%name"));
     EXPECT_EQ(std::string(resolveValue("%filled", root, root)), "1");

@@ -9,6 +9,7 @@
 #include "platform/video.h"
 #include "system/sound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 using tool::encodeFilm;
+constexpr std::string_view kCapture = "OggS";
 using tool::FilmSpec;
 
 // `frames` pictures of one colour each (red rising from frame to frame), with a tone when
@@ -155,10 +157,10 @@ TEST_F(VideoTest, ASilentFilmRunsInRealTimeFromItsFirstDrawAndEnds) {
     }
     EXPECT_FALSE(video.playing());
     ASSERT_GE(shown.size(), 5u);
-    EXPECT_EQ(std::vector<double>(shown.begin(), shown.begin() + 5),
-              (std::vector<double>{0, 0.1, 0.2, 0.3, 0.4}))
-        << "every picture in turn, each held until its time";
-    EXPECT_NEAR(video.clock(), 0.42, 0.03);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(shown[i], 0.1 * static_cast<double>(i + 1), 1e-9)
+            << "every picture in turn, held until its time";
+    EXPECT_NEAR(video.clock(), 0.52, 0.001);
 }
 
 TEST_F(VideoTest, WithSoundTheRingsPlayPositionIsTheClockAndPausingFreezesIt) {
@@ -169,18 +171,18 @@ TEST_F(VideoTest, WithSoundTheRingsPlayPositionIsTheClockAndPausingFreezesIt) {
         Video video;
         ASSERT_TRUE(video.open("t"));
         EXPECT_TRUE(video.hasAudio());
-        video.draw();
+        video.draw(); // starts the sound and waits for the first picture, due at 0.1 s
         advance(250);
         video.update();
-        EXPECT_NEAR(video.clock(), 0.25, 0.01);
+        EXPECT_NEAR(video.clock(), 0.35, 0.005);
         video.pause();
         advance(500);
         video.draw();
-        EXPECT_NEAR(video.clock(), 0.25, 0.01) << "frozen while paused";
+        EXPECT_NEAR(video.clock(), 0.35, 0.005) << "frozen while paused";
         video.update();
         advance(100);
         video.update();
-        EXPECT_NEAR(video.clock(), 0.35, 0.01);
+        EXPECT_NEAR(video.clock(), 0.45, 0.005);
         for (int i = 0; i < 200 && video.playing(); ++i) {
             video.draw();
             video.update();
@@ -191,8 +193,8 @@ TEST_F(VideoTest, WithSoundTheRingsPlayPositionIsTheClockAndPausingFreezesIt) {
 }
 
 TEST_F(VideoTest, DamagedFilmsAreRefusedOrEndWithALogLine) {
-    const std::vector<std::uint8_t> good = film(32, 16, 6, 10, true);
-    const std::vector<std::uint8_t> silent = film(32, 16, 6, 10, false);
+    const std::vector<std::uint8_t> good = film(32, 16, 20, 10, true);
+    const std::vector<std::uint8_t> silent = film(32, 16, 20, 10, false);
     const auto theoraSerial = 1;
     struct Case {
         const char* name;
@@ -202,11 +204,23 @@ TEST_F(VideoTest, DamagedFilmsAreRefusedOrEndWithALogLine) {
     std::vector<std::uint8_t> notOgg(4000, 'x');
     std::vector<std::uint8_t> truncatedHeaders(good.begin(), good.begin() + 200);
     std::vector<std::uint8_t> truncatedData(good.begin(),
-                                            good.begin() + static_cast<long>(good.size() * 2 / 3));
+                                            good.begin() + static_cast<long>(good.size() * 9 / 10));
     std::vector<std::uint8_t> flipped = silent;
-    for (std::size_t i = flipped.size() / 2; i < flipped.size(); i += 7) flipped[i] ^= 0x5a;
+    // From the third page on (the first two hold the headers).
+    std::size_t dataStart = 0;
+    for (int page = 0; page < 2; ++page)
+        dataStart = static_cast<std::size_t>(std::search(flipped.begin() + static_cast<long>(dataStart) + 1,
+                                                         flipped.end(), kCapture.begin(), kCapture.end()) -
+                                             flipped.begin());
+    ASSERT_LT(dataStart, flipped.size());
+    for (std::size_t i = dataStart + 40; i < flipped.size(); i += 7) flipped[i] ^= 0x5a;
     const auto huge = remux(good, [](int serial, int number, std::vector<unsigned char>& b) {
-        if (serial == theoraSerial && number == 0) b[10] = b[11] = b[14] = b[15] = 0xff; // 1 048 560 wide
+        if (serial == theoraSerial && number == 0) {
+            b[10] = b[11] = 0xff; // 65535 blocks: 1 048 560 wide
+            b[14] = 0x0f;
+            b[15] = 0xff;
+            b[16] = 0xf0;
+        }
     });
     const auto noTheora = remux(good, [](int serial, int number, std::vector<unsigned char>& b) {
         if (serial == theoraSerial && number == 0) b[1] = 'x';
