@@ -56,16 +56,16 @@ def options_gui(t):
     notes = [text_row(i, t[line], 20 + 70 * k)
              for k, (i, line) in enumerate(zip(O_NOTES, ["Drag this list up and down.", "Letters and digits only.",
                                                         "Return keeps the name."]))]
-    scroll = mc.item("scrollPanel", O_SCROLL, 0, -40, 480, 190, "check", clip=True, anchor="none",
+    scroll = mc.item("scrollPanel", O_SCROLL, 0, -50, 480, 170, "check", clip=True, anchor="none",
                      children=[full] + notes, dragFactor=10, deceleration=400)
-    entry = mc.item("textInput", O_NAME, 60, 90, 300, 40, handlers=[mc.handler("onReturn", keep_name())],
+    entry = mc.item("textInput", O_NAME, 60, 70, 300, 40, handlers=[mc.handler("onReturn", keep_name())],
                     font=mc.FONT, alignment="left", maxWidth=280)
-    close = mc.button(O_CLOSE, t["Close"], 160, keep_name() + [mc.call_game("onOptionsClosed")])
+    close = mc.button(O_CLOSE, t["Close"], 185, keep_name() + [mc.call_game("onOptionsClosed")])
     window = mc.item("window", O_WINDOW, 0, 0, 600, 480, "check", clip=False, anchor="none", children=[
         mc.text_item(O_TITLE, t["Options"], 0, -200, 400, 40), scroll,
-        mc.item("text", O_LABEL, -160, 90, 120, 40, font=mc.FONT, hAlign="centre", vAlign="centre", wrap=False,
+        mc.item("text", O_LABEL, -160, 70, 120, 40, font=mc.FONT, hAlign="centre", vAlign="centre", wrap=False,
                 text=t["Name:"]),
-        entry, mc.text_item(O_SHOWN, t["Player: [%v]"], 0, 40, 400, 40), close],
+        entry, mc.text_item(O_SHOWN, t["Player: [%v]"], 0, 125, 400, 40), close],
         # Corners and edges from the button's dark frame, its face stretched over the middle.
         image=mc.BUTTONS, topLeft=3, top=3, topRight=3, left=3, centre=4, right=3, bottomLeft=3, bottom=3,
         bottomRight=3, leftWidth=16, rightWidth=16, topHeight=16, bottomHeight=16, sizeX=0, sizeY=0)
