@@ -23,21 +23,6 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-Bytes& textList(Bytes& b, const std::vector<std::string>& list) {
-    b.i32(static_cast<std::int32_t>(list.size()));
-    for (const std::string& t : list) lengthString(b, t);
-    return b;
-}
-ActionRecord guiSet(const std::string& item, std::int32_t kind, const std::vector<std::string>& args) {
-    Bytes b;
-    lengthString(b.i32(45), item).i32(kind);
-    return {textList(b, args)};
-}
-ActionRecord guiGet(const std::string& item, std::int32_t kind, const std::string& target) {
-    Bytes b;
-    lengthString(lengthString(b.i32(28), item).i32(kind), target);
-    return {b};
-}
 ActionRecord varUnicode(std::int32_t kind, const std::vector<std::string>& texts) {
     Bytes b;
     b.i32(138).i32(kind);
