@@ -96,11 +96,11 @@ protected:
     T& at(Gui& gui, std::int32_t id) {
         return dynamic_cast<T&>(*gui.item(id));
     }
-    void run(Gui& gui, const ActionRecord& action, Script* self = nullptr) {
+    void run(Gui& gui, const ActionRecord& action, Script* self = nullptr, Script* other = nullptr) {
         auto stream = files.open(action.bytes.data);
         const ActionDataPtr definition = createActionData(*stream);
         ASSERT_NE(definition, nullptr);
-        runList(self ? *self : *gui.root, {definition}, nullptr);
+        runList(self ? *self : *gui.root, {definition}, other);
     }
     ScopedActionFactory actionScope{[] {
         static const ActionFactory factory = [] {
@@ -316,8 +316,14 @@ TEST_F(GuiSpecialTest, ATurningArrowTakesTheShorterWayAtItsSpeed) {
     auto& arrow = at<GuiDirection>(*gui, 1);
     Object from, to;
     to.x = -10; // straight left: 270, reached from 0 by turning back through 360
-    arrow.source = ScriptRef(&from);
-    arrow.target = ScriptRef(&to);
+    // Set names the objects by the level's object references ("o" the other script).
+    Level level;
+    singletons().currentLevel = &level;
+    run(*gui, guiSet("1", 15, {"b", "o"}), nullptr, &from);
+    run(*gui, guiSet("1", 15, {"d", "o"}), nullptr, &to);
+    singletons().currentLevel = nullptr;
+    ASSERT_EQ(arrow.source.get(), &from);
+    ASSERT_EQ(arrow.target.get(), &to);
     game.frameDelta = 0.5f;
     arrow.update();
     EXPECT_FLOAT_EQ(arrow.angle, 315);
