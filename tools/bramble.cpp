@@ -1,6 +1,7 @@
 // bramble: make, inspect and run BrambleEngine content.
 #include "app/console.h"
 #include "app/engine.h"
+#include "film.h"
 #include "project.h"
 #include "run.h"
 #include "system/sdl/sdl_os.h"
@@ -68,6 +69,13 @@ int main(int argc, char** argv) {
     dumpCmd->add_option("GAME_DIR", gameDir)->required();
     dumpCmd->add_option("OUT_DIR", outDir)->required();
 
+    std::vector<std::string> pictures;
+    int filmFps = 25;
+    auto* filmCmd = app.add_subcommand("film", "Encode PNG pictures into a film (Ogg Theora)");
+    filmCmd->add_option("OUT", outDir, "The film file to write")->required();
+    filmCmd->add_option("PICTURES", pictures, "The pictures in order, all of one size")->required();
+    filmCmd->add_option("--fps", filmFps, "Pictures per second")->check(CLI::PositiveNumber);
+
     auto* infoCmd = app.add_subcommand("info", "Summarise a game folder");
     infoCmd->add_option("GAME_DIR", gameDir)->required();
 
@@ -102,6 +110,12 @@ int main(int argc, char** argv) {
     try {
         if (*packCmd) code = packCommand(source, gameDir, layout);
         if (*dumpCmd) code = dumpCommand(gameDir, outDir);
+        if (*filmCmd) {
+            writeFiles(
+                {{fs::path(outDir).filename().string(), encodeFilm(filmFromPictures(pictures, filmFps))}},
+                fs::path(outDir).parent_path().string());
+            code = 0;
+        }
         if (*infoCmd) {
             std::cout << describeGame(gameDir);
             code = 0;

@@ -54,11 +54,28 @@ public:
             folder(paths::kDevGui, "guis", &records::gui);
             if (exists(paths::kDevLocalization)) devLocalization();
         }
+        videos();
         verify();
         return std::move(project_);
     }
 
 private:
+    // --- Films: the Ogg files of the video folder, in name order ------------------------------
+    void videos() {
+        const fs::path folder = onDisk("Content/Video");
+        if (!fs::is_directory(folder)) return;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file() && entry.path().extension() == ".ogv")
+                names.push_back(entry.path().stem().string());
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            const std::string file = "video/" + name + ".ogv";
+            project_.files[file] = load("Content/Video/" + name + ".ogv");
+            project_.json["videos"].push_back(Json{{"name", name}, {"file", file}});
+        }
+    }
+
     // --- Files ----------------------------------------------------------------------------------
 
     std::string onDisk(const std::string& relative) const {

@@ -58,6 +58,10 @@ public:
         if (at(localizationJson(), "texts").is_object() || at(localizationJson(), "separate").is_array() ||
             at(localizationJson(), "separate").is_string())
             localization();
+        // Films are copied as they are, by name into the video folder (either layout).
+        for (const Json& v : listAt(p_, "videos"))
+            files_["Content/Video/" + str(at(v, "name"), "video name") + ".ogv"] =
+                file(at(v, "file"), "video file");
         return std::move(files_);
     }
 

@@ -493,7 +493,7 @@ const std::vector<Field> kGuiTextFields =
                             flag("wrap"), integer("text")});
 
 // Panels hold items of every kind, panels among them.
-extern const Variant kGuiItemKinds[7];
+extern const Variant kGuiItemKinds[16];
 const RecordType kGuiPanel{
     "GuiPanel", joined(kGuiItemFields, {flag("clip"),
                                         integer("anchor", kGuiAnchors),
@@ -519,10 +519,39 @@ const RecordType kGuiProgress{
                              integer("max"), number("fullAlpha"), number("emptyAlpha"), flag("invert"),
                              number("speedUp"), number("speedDown")})};
 const RecordType kGuiPlain{"GuiItem", kGuiItemFields};
-constexpr Variant kGuiItemKinds[7] = {{0, "panel", &kGuiPanel},     {1, "image", &kGuiImage},
-                                      {2, "button", &kGuiButton},   {3, "text", &kGuiText},
-                                      {5, "counter", &kGuiCounter}, {6, "progress", &kGuiProgress},
-                                      {15, "item", &kGuiPlain}};
+// Framed, scrolling and special items, and the film item.
+constexpr NamedValue kTextInputAlignments[] = {{0, "left"}, {1, "right"}, {2, "centred"}};
+constexpr NamedValue kDirectionModes[] = {{0, "turning"}, {1, "edge"}};
+const RecordType kGuiTextInput{
+    "GuiTextInput", joined(kGuiItemFields, {integer("font"), integer("alignment", kTextInputAlignments),
+                                            integer("maxWidth")})};
+const RecordType kGuiDirection{
+    "GuiDirection",
+    joined(kGuiImageFields, {integer("mode", kDirectionModes), integer("reserved"), integer("turnSpeed"),
+                             integer("distance"), integer("closeDistance")})};
+const RecordType kGuiElements{"GuiElements", joined(kGuiImageFields, {integer("spacing")})};
+const RecordType kGuiWindow{
+    "GuiWindow",
+    joined(kGuiPanel.fields,
+           {integer("image"), integer("topLeft"), integer("top"), integer("topRight"), integer("left"),
+            integer("centre"), integer("right"), integer("bottomLeft"), integer("bottom"),
+            integer("bottomRight"), integer("leftWidth"), integer("rightWidth"), integer("topHeight"),
+            integer("bottomHeight"), integer("sizeX"), integer("sizeY")})};
+const RecordType kGuiTouch{"GuiTouch", joined(kGuiImageFields, {integer("key")})};
+const RecordType kGuiTouchPad{
+    "GuiTouchPad",
+    joined(kGuiImageFields, {integer("mode"), integer("radius"), integer("threshold"), integer("knobView")})};
+const RecordType kGuiLevel{"GuiLevel", joined(kGuiItemFields, {text("level")})};
+const RecordType kGuiPanelScroll{"GuiPanelScroll",
+                                 joined(kGuiPanel.fields, {integer("dragFactor"), integer("deceleration")})};
+const RecordType kGuiVideo{"GuiVideo", kGuiItemFields};
+constexpr Variant kGuiItemKinds[16] = {
+    {0, "panel", &kGuiPanel},        {1, "image", &kGuiImage},         {2, "button", &kGuiButton},
+    {3, "text", &kGuiText},          {5, "counter", &kGuiCounter},     {6, "progress", &kGuiProgress},
+    {15, "item", &kGuiPlain},        {4, "textInput", &kGuiTextInput}, {7, "direction", &kGuiDirection},
+    {8, "elements", &kGuiElements},  {9, "window", &kGuiWindow},       {10, "touch", &kGuiTouch},
+    {11, "touchPad", &kGuiTouchPad}, {12, "level", &kGuiLevel},        {13, "scrollPanel", &kGuiPanelScroll},
+    {14, "video", &kGuiVideo}};
 } // namespace
 
 namespace records {
@@ -777,6 +806,7 @@ const ActionType kActionTypes[] = {
     {29, "GuiMouseDown", {text("input"), text("event")}},
     {24, "GuiShowParticle", {text("panel"), integer("particle"), text("x"), text("y"), text("idVariable")}},
     {71, "GuiSetParticle", {text("id"), integer("kind", kGuiSetParticleKinds), texts("arguments")}},
+    {160, "GuiVideo", {text("video"), text("endEvent")}},
 };
 
 // Action lists nest; content that nests deeper than this is damaged (the engine refuses it too).

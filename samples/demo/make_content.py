@@ -8,6 +8,8 @@ up to the score and the bar shows the time left; the round ends after a minute, 
 Escape, back in the menu. Run it from this folder."""
 import json
 
+import scene_film_options
+
 SCREEN_W, SCREEN_H = 1024, 768
 # Image and font indexes as make_art.py lists them.
 BUTTONS, CURSOR, TILES, SKY, HILLS, TREES, HERO, COIN, BONES, PROGRESS, BIRD, BEETLE = range(1, 13)
@@ -392,11 +394,13 @@ def main():
     create = [{"action": "PlayMusic", "tracks": ["0"]},
               process("gui", "Menu", "menu"), loading("onMenuLoaded"),
               {"action": "Input", "input": "Back", "event": "onBack"}]
-    project["gameScript"] = {"handlers": [handler("onInit", init), handler("onCreate", create),
-                                          handler("onMenuLoaded", [set_process("menu", "active", "true")]),
-                                          handler("onStart", start), handler("onOptions", toggle),
-                                          handler("onLevelLoaded", level_loaded), handler("onBack", back)]}
+    game_handlers = [handler("onInit", init), handler("onCreate", create),
+                     handler("onMenuLoaded", [set_process("menu", "active", "true")]),
+                     handler("onStart", start), handler("onOptions", toggle),
+                     handler("onLevelLoaded", level_loaded), handler("onBack", back)]
+    project["gameScript"] = {"handlers": game_handlers}
     project["localization"] = {"form": "languages", "languages": ["default", "de"], "texts": TEXTS}
+    scene_film_options.add(project, game_handlers)
 
     with open("project.json", "w") as f:
         json.dump(project, f, indent=2, ensure_ascii=False)

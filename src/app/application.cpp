@@ -8,6 +8,7 @@
 #include "platform/audio.h"
 #include "platform/cursor.h"
 #include "platform/input.h"
+#include "platform/video.h"
 #include "platform/window.h"
 #include "system/os.h"
 #include "system/system.h"
@@ -76,6 +77,10 @@ int runEngine(const EngineOptions& options) {
     s.currentLevel = nullptr;
     s.currentCamera = nullptr;
     data->setResolutionHandler([](const Resolution& r) { bramble::window().setLimits(r); });
+    // Leaving the window freezes a film; its next update resumes it.
+    window->hooks().pauseVideo = [] {
+        if (Video* video = singletons().game ? bramble::game().currentVideo : nullptr) video->pause();
+    };
 
     data->initialise();
     game->fixedSeed = options.seed;

@@ -10,9 +10,13 @@
 #include "gui/gui_item.h"
 #include "gui/gui_panel.h"
 #include "gui/gui_progress.h"
+#include "gui/gui_special.h"
 #include "gui/gui_text.h"
+#include "gui/gui_text_input.h"
+#include "gui/gui_window.h"
 #include "platform/actions_input.h"
 #include "platform/image.h"
+#include "platform/input.h"
 #include "platform/window.h"
 #include "script/action_factory.h"
 #include "script/actions_flow.h"
@@ -184,6 +188,8 @@ private:
     void setCounter(GuiCounter& counter) const;
     void setColour(GuiItem& item) const;
     void setFlip(GuiImage& image) const;
+    void setDirectionObject(GuiDirection& direction) const;
+    void setElements(GuiElements& row) const;
     static void fitToWindow(GuiImage& image);
     static void fillWindow(GuiImage& image);
 
@@ -316,9 +322,31 @@ void ActionGuiSet::apply(GuiItem& item) {
                                       textToFloat(arg(3))};
         }
         break;
+    case 15:
+        if (auto* direction = itemOf<GuiDirection>(item, {T::Direction}); direction && count() >= 2)
+            setDirectionObject(*direction);
+        break;
+    case 16:
+        if (auto* row = itemOf<GuiElements>(item, {T::Elements})) setElements(*row);
+        break;
+    case 17:
+        if (auto* entry = itemOf<GuiTextInput>(item, {T::TextInput}); entry && firstLetter(arg(0)) == 'c') {
+            entry->clearText();
+            // A key pressed before the entry was cleared is not typed into it.
+            if (singletons().input) input().clearPendingKey();
+        }
+        break;
     case 29:
         if (auto* panel = itemOf<GuiPanel>(item, {T::Panel, T::Window, T::PanelScroll}))
             panel->clip = isTrue(arg(0));
+        break;
+    case 30:
+        if (auto* scroll = itemOf<GuiPanelScroll>(item, {T::PanelScroll}))
+            scroll->scrollEnabled = isTrue(arg(0));
+        break;
+    case 31:
+        if (auto* scroll = itemOf<GuiPanelScroll>(item, {T::PanelScroll}))
+            if (const GuiItem* shown = asItem(resolveGuiItem(arg(0), self_))) scroll->scrollTo(*shown);
         break;
     case 32:
         if (auto* image = itemOf<GuiImage>(item, {T::Image, T::Button})) setFlip(*image);
@@ -330,8 +358,37 @@ void ActionGuiSet::apply(GuiItem& item) {
         if (auto* image = itemOf<GuiImage>(item, {T::Image})) fillWindow(*image);
         break;
     default:
-        // 15 direction arrows, 16 element rows, 17 text input, 30 and 31 scroll panels: item types
-        // not built, so no item has them; other numbers mean nothing.
+        break;
+    }
+}
+
+void ActionGuiSet::setDirectionObject(GuiDirection& direction) const {
+    const Level* level = singletons().currentLevel;
+    Object* object = level ? level->resolveObject(arg(1), self_, other_) : nullptr;
+    switch (firstLetter(arg(0))) {
+    case 'b':
+        direction.source = ScriptRef(object);
+        break;
+    case 'd':
+        direction.target = ScriptRef(object);
+        break;
+    default:
+        break;
+    }
+}
+
+void ActionGuiSet::setElements(GuiElements& row) const {
+    switch (firstLetter(arg(0))) {
+    case 'c':
+        row.clearElements();
+        break;
+    case 'h':
+        if (count() == 2) row.removeElement(integer(arg(1)));
+        break;
+    case 's':
+        if (count() == 2) row.appendElement(integer(arg(1)));
+        break;
+    default:
         break;
     }
 }
@@ -602,7 +659,16 @@ public:
         GuiItem* item = asItem(resolveGuiItem(data().item, &self));
         if (!item) return ActionResult::Finished;
         Registers& r = registers();
-        if (data().kind >= 0 && data().kind <= 15) {
+        if (data().kind == 6 || data().kind == 7) {
+            const auto* entry = itemOf<const GuiTextInput>(*item, {GuiItemType::TextInput});
+            if (!entry) return ActionResult::Finished;
+            const std::u16string& text = entry->text();
+            if (data().kind == 6)
+                setRegisterText(r.resultSlot,
+                                text.find_first_not_of(u' ') == std::u16string::npos ? "0" : "1");
+            else
+                setRegisterText(r.resultSlot, toNarrow(text));
+        } else if (data().kind >= 0 && data().kind <= 15) {
             const std::optional<std::int32_t> value = read(*item);
             if (!value) return ActionResult::Finished;
             setRegisterText(r.resultSlot, intToText(*value));
@@ -658,7 +724,6 @@ private:
         case 15:
             return wholePart(item.height);
         default:
-            // 6 and 7 read text input items, which are not built.
             return std::nullopt;
         }
     }

@@ -9,6 +9,7 @@
 #include "gui/gui_item.h"
 #include "gui/gui_panel.h"
 #include "gui/gui_text.h"
+#include "gui/gui_text_input.h"
 #include "platform/cursor.h"
 #include "platform/input.h"
 #include "script/actions_variables.h"
@@ -38,10 +39,13 @@ bool isLevelItemReference(std::string_view text) {
     return std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The wide-variable action's way into GUI elements. Text inputs are not built, so it finds none of
-// those.
+// The wide-variable action's way into GUI elements.
 void installWideTextGui() {
     WideTextGui hooks;
+    hooks.inputText = [](std::string_view element, Script& self) -> std::optional<std::u16string> {
+        if (auto* entry = dynamic_cast<GuiTextInput*>(resolveGuiItem(element, &self))) return entry->text();
+        return std::nullopt;
+    };
     hooks.setTextParameter = [](std::string_view element, Script& self, std::int32_t parameter,
                                 std::u16string_view value) {
         if (auto* text = dynamic_cast<GuiText*>(resolveGuiItem(element, &self)))

@@ -4,7 +4,11 @@
 #include "gui/gui_item.h"
 #include "gui/gui_panel.h"
 #include "gui/gui_progress.h"
+#include "gui/gui_special.h"
 #include "gui/gui_text.h"
+#include "gui/gui_text_input.h"
+#include "gui/gui_video.h"
+#include "gui/gui_window.h"
 
 namespace bramble {
 
@@ -22,11 +26,27 @@ std::unique_ptr<GuiItem> createGuiItem(std::int32_t type) {
         return std::make_unique<GuiCounter>();
     case GuiItemType::Progress:
         return std::make_unique<GuiProgress>();
+    case GuiItemType::TextInput:
+        return std::make_unique<GuiTextInput>();
+    case GuiItemType::Direction:
+        return std::make_unique<GuiDirection>();
+    case GuiItemType::Elements:
+        return std::make_unique<GuiElements>();
+    case GuiItemType::Window:
+        return std::make_unique<GuiWindow>();
+    case GuiItemType::Touch:
+        return std::make_unique<GuiTouch>();
+    case GuiItemType::TouchPad:
+        return std::make_unique<GuiTouchPad>();
+    case GuiItemType::Level:
+        return std::make_unique<GuiLevel>();
+    case GuiItemType::PanelScroll:
+        return std::make_unique<GuiPanelScroll>();
+    case GuiItemType::Video:
+        return std::make_unique<GuiVideo>();
     case GuiItemType::Plain:
         return std::make_unique<GuiItem>();
     default:
-        // Types whose classes are not built yet end here too: reading past their fields would
-        // misread everything after them.
         break;
     }
     fatal("Can't create gui with type [%d]!", type);

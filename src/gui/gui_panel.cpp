@@ -61,11 +61,7 @@ void GuiPanel::render() {
     if (!drawable()) return;
     if (anchor != kAnchorNone && singletons().window)
         applyAnchor(window().halfViewWidth(), window().halfViewHeight());
-    // Panels turn about their centre: no pivot.
-    const sys::Matrix local = matrixMultiply(
-        matrixMultiply(sys::matrixScaling(scaleX, scaleY, 1), sys::matrixRotationZ(rotation * 0.017453292f)),
-        sys::matrixTranslation(x, y, 0));
-    ScopedWorld world(matrixMultiply(local, currentWorld()));
+    ScopedWorld world(matrixMultiply(panelMatrix(), currentWorld()));
     for (const auto& child : children) {
         if (clip)
             child->renderClipped(-halfWidth, halfWidth, -halfHeight, halfHeight);
@@ -73,6 +69,13 @@ void GuiPanel::render() {
             child->render();
     }
     for (const auto& particle : ownParticles) particle->draw();
+}
+
+sys::Matrix GuiPanel::panelMatrix() const {
+    // Panels turn about their centre: no pivot.
+    return matrixMultiply(
+        matrixMultiply(sys::matrixScaling(scaleX, scaleY, 1), sys::matrixRotationZ(rotation * 0.017453292f)),
+        sys::matrixTranslation(x, y, 0));
 }
 
 void GuiPanel::renderClipped(float left, float right, float top, float bottom) {

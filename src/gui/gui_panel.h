@@ -23,7 +23,7 @@ enum GuiAnchor : std::int32_t {
 
 class GuiPanel : public GuiItem {
 public:
-    GuiPanel() : GuiItem(GuiItemType::Panel) { mouseMode = kMouseCheck; }
+    explicit GuiPanel(GuiItemType itemType = GuiItemType::Panel) : GuiItem(itemType) { mouseMode = kMouseCheck; }
     ~GuiPanel() override;
 
     void update() override;
@@ -46,6 +46,8 @@ public:
     std::vector<std::unique_ptr<GuiParticle>> ownParticles;
 
 protected:
+    // Scale, rotation about the centre, position: a panel's own matrix.
+    sys::Matrix panelMatrix() const;
     // Reads the child count and the children (type, then the child).
     void loadChildren(FileStream& stream);
     void copyChildren(const GuiPanel& source);

@@ -85,6 +85,12 @@ public:
     void clearAnyKey() { anyKey_ = false; }
     // The character of the last key pressed; forgets the key.
     char16_t translateCharacter();
+    // Forgets the last key pressed without reading it.
+    void clearPendingKey() {
+        pendingKey_ = 0;
+        pendingKeyData_ = 0;
+        pendingCharacter_ = 0;
+    }
     InputEvent* findEvent(const std::string& name);
     float mouseX() const { return mouseX_; }
     float mouseY() const { return mouseY_; }

@@ -7,6 +7,7 @@
 #include "gui/actions_gui_anim.h"
 #include "gui/actions_gui_particle.h"
 #include "gui/actions_gui_pointer.h"
+#include "gui/gui_video.h"
 #include "platform/actions_audio.h"
 #include "platform/actions_cursor.h"
 #include "platform/actions_input.h"
@@ -281,6 +282,7 @@ void registerFamilies(ActionFactory& factory) {
     registerGuiAnimationActions(factory);
     registerGuiParticleActions(factory);
     registerGuiControlActions(factory);
+    registerGuiVideoActions(factory);
     registerCursorActions(factory);
     registerLevelActions(factory);
     registerVisualEffectActions(factory);

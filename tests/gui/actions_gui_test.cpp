@@ -21,24 +21,6 @@
 namespace bramble::test {
 namespace {
 
-Bytes& textList(Bytes& b, const std::vector<std::string>& list) {
-    b.i32(static_cast<std::int32_t>(list.size()));
-    for (const std::string& t : list) lengthString(b, t);
-    return b;
-}
-
-ActionRecord guiSet(const std::string& item, std::int32_t kind, const std::vector<std::string>& args) {
-    Bytes b;
-    lengthString(b.i32(45), item).i32(kind);
-    return {textList(b, args)};
-}
-
-ActionRecord guiGet(const std::string& item, std::int32_t kind, const std::string& target) {
-    Bytes b;
-    lengthString(lengthString(b.i32(28), item).i32(kind), target);
-    return {b};
-}
-
 ActionRecord guiExecute(const std::string& target, const std::vector<std::string>& call) {
     Bytes b;
     lengthString(b.i32(86), target);

@@ -66,6 +66,25 @@ inline ActionRecord valueAction(const std::string& text) {
     return {b};
 }
 
+inline Bytes& textList(Bytes& b, const std::vector<std::string>& list) {
+    b.i32(static_cast<std::int32_t>(list.size()));
+    for (const std::string& t : list) lengthString(b, t);
+    return b;
+}
+
+// GuiSet (45) and GuiGet (28) as content stores them.
+inline ActionRecord guiSet(const std::string& item, std::int32_t kind, const std::vector<std::string>& args) {
+    Bytes b;
+    lengthString(b.i32(45), item).i32(kind);
+    return {textList(b, args)};
+}
+
+inline ActionRecord guiGet(const std::string& item, std::int32_t kind, const std::string& target) {
+    Bytes b;
+    lengthString(lengthString(b.i32(28), item).i32(kind), target);
+    return {b};
+}
+
 struct Handler {
     std::string event;
     std::vector<ActionRecord> actions;

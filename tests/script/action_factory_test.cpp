@@ -37,8 +37,7 @@ protected:
 using FactoryDeathTest = FactoryTest;
 
 TEST_F(FactoryDeathTest, UnknownOrUnbuiltIndicesAreFatal) {
-    // 160 is a real type whose family the engine's factory does not have.
-    for (std::int32_t index : {163, -1, 158, 160}) {
+    for (std::int32_t index : {163, -1, 158}) {
         auto stream = open(Bytes().i32(index).i32(0));
         EXPECT_EXIT(createActionData(*stream), ::testing::ExitedWithCode(0),
                     "Can't create action with index\\[" + std::to_string(index) + "\\]!");

@@ -61,8 +61,8 @@ TEST(GuiContent, GuiFilesPackAndDumpAsRecordsInBothLayouts) {
 
 TEST(GuiContent, AnUndescribedItemKindCannotBeWrittenAsARecord) {
     Json gui = sampleGui();
-    // Items of kinds not described yet cannot be written as records.
-    gui["root"]["kind"] = 4;
+    // An item kind the engine has no class for cannot be written as a record.
+    gui["root"]["kind"] = 16;
     EXPECT_THROW(pack(guiProject(gui, Layout::Development), memoryReader({}), Layout::Development),
                  ContentError);
 }

@@ -29,29 +29,32 @@ TEST(SampleGame, MenuStartsTheLevelWhereACoinScoresAndEscapeReturnsToTheMenu) {
     const tool::Project project = tool::readProjectFolder(kSample);
     tool::writeFiles(tool::pack(project.json, tool::folderReader(kSample), tool::projectLayout(project.json)),
                      temp.path() / "game");
-    // The menu is shown once its pictures are in (about frame 20); Start is clicked at frame 40, the
-    // level and its head-up display are up by frame 60; a click on a coin at 70 takes it, and the counter
-    // has counted up to the score by frame 110; Escape at 115 brings the menu back.
+    // A key at frame 10 skips the intro film. The menu is shown once its pictures are in (about frame
+    // 40); Start is clicked at frame 60, the level and its head-up display are up by frame 80; a click
+    // on a coin at 90 takes it, and the counter has counted up to the score by frame 130; Escape at 135
+    // brings the menu back.
     const std::string input = "5 mouse move 512 325\n"
-                              "40 mouse down 0 512 325\n"
-                              "42 mouse up 0 512 325\n"
-                              "60 mouse move 444 484\n"
-                              "70 mouse down 0 444 484\n"
-                              "71 mouse up 0 444 484\n"
-                              "115 key down 0x1B\n"
-                              "117 key up 0x1B\n";
+                              "10 key down 0x20\n"
+                              "12 key up 0x20\n"
+                              "60 mouse down 0 512 325\n"
+                              "62 mouse up 0 512 325\n"
+                              "80 mouse move 444 484\n"
+                              "90 mouse down 0 444 484\n"
+                              "91 mouse up 0 444 484\n"
+                              "135 key down 0x1B\n"
+                              "137 key up 0x1B\n";
     std::ofstream(temp.path() / "input.txt") << input;
 
     tool::RunOptions options;
     options.gameDir = (temp.path() / "game").string();
     options.headless = true;
-    options.frames = 160;
+    options.frames = 180;
     options.inputFile = (temp.path() / "input.txt").string();
     options.userDir = (temp.path() / "user").string();
     options.seed = 1;
     options.dumpVars = (temp.path() / "vars.json").string();
     const char* shots[] = {"sample_menu", "sample_level", "sample_menu_again"};
-    const int frames[] = {30, 110, 150};
+    const int frames[] = {50, 130, 170};
     for (int i = 0; i < 3; ++i)
         options.screenshots.push_back(std::to_string(frames[i]) + ":" + (temp.path() / shots[i]).string() +
                                       ".png");
@@ -98,15 +101,18 @@ TEST(SampleGame, TheOptionChosenIsThereAgainAtTheNextStart) {
     const tool::Project project = tool::readProjectFolder(kSample);
     tool::writeFiles(tool::pack(project.json, tool::folderReader(kSample), tool::projectLayout(project.json)),
                      temp.path() / "game");
-    // Options (under Start) is clicked once the menu is up; the next start reads the choice back.
-    std::ofstream(temp.path() / "input.txt") << "5 mouse move 512 415\n40 mouse down 0 512 415\n"
-                                                "42 mouse up 0 512 415\n";
+    // The intro is skipped, Options (under Start) is clicked once the menu is up and Full screen in
+    // the options window; the next start reads the choice back.
+    std::ofstream(temp.path() / "input.txt") << "5 mouse move 512 415\n10 key down 0x20\n12 key up 0x20\n"
+                                                "60 mouse down 0 512 415\n62 mouse up 0 512 415\n"
+                                                "90 mouse move 512 274\n92 mouse down 0 512 274\n"
+                                                "94 mouse up 0 512 274\n";
     std::ofstream(temp.path() / "none.txt") << "";
     const auto fullScreenAfter = [&](const char* input) {
         tool::RunOptions options;
         options.gameDir = (temp.path() / "game").string();
         options.headless = true;
-        options.frames = 60;
+        options.frames = 110;
         options.inputFile = (temp.path() / input).string();
         options.userDir = (temp.path() / "user").string();
         options.seed = 1;
@@ -119,6 +125,45 @@ TEST(SampleGame, TheOptionChosenIsThereAgainAtTheNextStart) {
     };
     EXPECT_EQ(fullScreenAfter("input.txt"), "1") << "switched on by the click";
     EXPECT_EQ(fullScreenAfter("none.txt"), "1") << "read back from the player's folder";
+}
+
+// The intro film plays until a key skips it; Options opens a window whose list is dragged and whose
+// entry takes a name, which the player's file keeps for the next start.
+TEST(SampleGame, TheIntroIsSkippedAndTheOptionsWindowRemembersTheName) {
+    test::TempFolder temp;
+    const tool::Project project = tool::readProjectFolder(kSample);
+    tool::writeFiles(tool::pack(project.json, tool::folderReader(kSample), tool::projectLayout(project.json)),
+                     temp.path() / "game");
+    const std::string open = "5 mouse move 512 414\n20 key down 0x20\n22 key up 0x20\n"
+                             "60 mouse down 0 512 414\n62 mouse up 0 512 414\n";
+    // The list is dragged up by 70 units, "Ann!" is typed (the "!" is refused) and Return keeps it.
+    std::ofstream(temp.path() / "first.txt")
+        << open
+        << "90 mouse move 512 320\n92 mouse down 0 512 320\n94 mouse move 512 300\n"
+           "96 mouse move 512 260\n98 mouse move 512 250\n100 mouse up 0 512 250\n"
+           "110 text A\n112 text n\n114 text n\n116 text !\n118 key down 0x0D 0x0D\n120 key up 0x0D\n";
+    std::ofstream(temp.path() / "second.txt") << open;
+    const auto play = [&](const char* input, int frames, std::vector<std::pair<int, std::string>> shots) {
+        tool::RunOptions options;
+        options.gameDir = (temp.path() / "game").string();
+        options.headless = true;
+        options.frames = frames;
+        options.inputFile = (temp.path() / input).string();
+        options.userDir = (temp.path() / "user").string();
+        options.seed = 1;
+        for (const auto& [frame, shot] : shots)
+            options.screenshots.push_back(std::to_string(frame) + ":" + (temp.path() / shot).string() +
+                                          ".png");
+        ASSERT_EQ(tool::runGame(options), 0);
+        for (const auto& [frame, shot] : shots) {
+            int width = 0, height = 0;
+            std::vector<std::uint8_t> bgra;
+            ASSERT_TRUE(sys::readPng((temp.path() / shot).string() + ".png", width, height, bgra)) << shot;
+            EXPECT_TRUE(test::matchesGolden(shot, width, height, bgra)) << shot;
+        }
+    };
+    play("first.txt", 140, {{10, "sample_intro"}, {88, "sample_options"}, {135, "sample_options_named"}});
+    play("second.txt", 90, {{85, "sample_options_remembered"}});
 }
 
 } // namespace
