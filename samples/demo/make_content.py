@@ -8,6 +8,8 @@ up to the score and the bar shows the time left; the round ends after a minute, 
 Escape, back in the menu. Run it from this folder."""
 import json
 
+import scenes_board_roads
+
 SCREEN_W, SCREEN_H = 1024, 768
 # Image and font indexes as make_art.py lists them.
 BUTTONS, CURSOR, TILES, SKY, HILLS, TREES, HERO, COIN, BONES, PROGRESS, BIRD, BEETLE = range(1, 13)
@@ -314,8 +316,10 @@ def main():
         project = json.load(f)
 
     # What a screen shows is loaded one picture or sound per frame; it is switched on once all is in.
-    start = [set_var("$score", "set", "0"), set_var("$timeLeft", "set", str(ROUND_SECONDS)),
-             process("level", "Forest", "level"), process("gui", "Hud", "GHud"), loading("onLevelLoaded")]
+    def round_start(level):
+        return [set_var("$score", "set", "0"), set_var("$timeLeft", "set", str(ROUND_SECONDS)),
+                process("level", level, "level"), process("gui", "Hud", "GHud"), loading("onLevelLoaded")]
+    start = round_start("Forest")
     level_loaded = [set_process("level", "active", "true"), set_process("GHud", "active", "true"),
                     set_process("menu", "active", "false"),
                     {"action": "SetVar", "target": "$inLevel", "operation": "set", "source": "1"}]
@@ -396,6 +400,7 @@ def main():
                                           handler("onMenuLoaded", [set_process("menu", "active", "true")]),
                                           handler("onStart", start), handler("onOptions", toggle),
                                           handler("onLevelLoaded", level_loaded), handler("onBack", back)]}
+    scenes_board_roads.add_scenes(project, menu, TEXTS, project["gameScript"]["handlers"], button, round_start)
     project["localization"] = {"form": "languages", "languages": ["default", "de"], "texts": TEXTS}
 
     with open("project.json", "w") as f:
