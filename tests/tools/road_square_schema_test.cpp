@@ -40,10 +40,7 @@ TEST_F(RoadSquareSchema, ALevelsRoadAndGridMatchLayersAreReadWholeAndLaterLayers
     plain["name"] = "After";
     Json level = sampleRecord(records::level, context);
     level["layers"] = Json::array({road, square, plain});
-    const Bytes bytes = encodeRecordBytes(records::level, level, context);
-    EXPECT_EQ(decodeRecordBytes(records::level, ByteReader(bytes, "level"), context), level);
-
-    auto stream = FileStream::openRead(temp.write("level.bin", bytes));
+    auto stream = levelStream(level);
     Level loaded;
     loaded.loadFrom(*stream);
     EXPECT_EQ(stream->bytesLeft(), 0);
