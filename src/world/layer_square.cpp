@@ -162,19 +162,19 @@ void LayerSquare::markMatchesVisited() {
         visited[static_cast<std::size_t>(matchCells[static_cast<std::size_t>(m)])] = 1;
 }
 
-void LayerSquare::fireOnLevel(const char* event, std::int32_t b0) {
-    if (!level) return;
+bool LayerSquare::fireOnLevel(const char* event, std::int32_t b0) {
+    if (!level) return true;
+    const ScriptRef alive(this);
     setArgument(0, intToText(b0));
     level->fireEvent(event, level);
+    return static_cast<bool>(alive);
 }
 
-void LayerSquare::fireForMatches(const char* event) {
+bool LayerSquare::fireForMatches(const char* event) {
     const std::vector<std::int32_t> matched(matchKeys.begin(), matchKeys.begin() + matchCount);
-    const ScriptRef alive(this);
-    for (std::int32_t key : matched) {
-        if (!alive) return;
-        fireOnLevel(event, key);
-    }
+    for (std::int32_t key : matched)
+        if (!fireOnLevel(event, key)) return false;
+    return true;
 }
 
 // --- Runs and groups ----------------------------------------------------------------------------------
@@ -208,21 +208,19 @@ std::int32_t LayerSquare::rowRun(std::int32_t row, std::int32_t col, std::int32_
 
 void LayerSquare::findMatches(std::int32_t elementKind) {
     clearVisited();
-    const ScriptRef alive(this);
-    for (std::int32_t i = 0; i < cellCount && alive; ++i) {
+    for (std::int32_t i = 0; i < cellCount; ++i) {
         const auto at = static_cast<std::size_t>(i);
         if (kinds[at] != elementKind || visited[at]) continue;
         const std::int32_t row = i / cols, col = i % cols;
         clearMatches();
         if (columnRun(row, col, elementKind) > 2) {
             markMatchesVisited();
-            fireForMatches("onMach3Same");
-            if (!alive) return;
+            if (!fireForMatches("onMach3Same")) return;
         }
         clearMatches();
         if (rowRun(row, col, elementKind) > 2) {
             markMatchesVisited();
-            fireForMatches("onMach3Same");
+            if (!fireForMatches("onMach3Same")) return;
         }
     }
 }
@@ -232,16 +230,14 @@ void LayerSquare::checkSwap(std::int32_t key, std::int32_t key2) {
     if (a < 0 || b < 0) return;
     const std::int32_t c = kinds[static_cast<std::size_t>(a)], d = kinds[static_cast<std::size_t>(b)];
     clearVisited();
-    const ScriptRef alive(this);
     const struct {
         std::int32_t cell, elementKind;
         const char* event;
     } cells[] = {{a, c, "onMach3SameA"}, {b, d, "onMach3SameB"}};
     for (const auto& [cell, elementKind, event] : cells) {
         for (const bool alongColumn : {true, false}) {
-            if (!alive) return;
             clearMatches();
-            if (run(cell / cols, cell % cols, elementKind, alongColumn) > 2) fireForMatches(event);
+            if (run(cell / cols, cell % cols, elementKind, alongColumn) > 2 && !fireForMatches(event)) return;
         }
     }
 }
@@ -305,28 +301,24 @@ void LayerSquare::fill(Script& script, const std::vector<std::string>& names) {
 }
 
 void LayerSquare::fireEmpty() {
-    const ScriptRef alive(this);
-    for (std::int32_t i = 0; i < cellCount && alive; ++i)
-        if (keys[static_cast<std::size_t>(i)] == -1) fireOnLevel("onSquareEmpty", i);
+    for (std::int32_t i = 0; i < cellCount; ++i)
+        if (keys[static_cast<std::size_t>(i)] == -1 && !fireOnLevel("onSquareEmpty", i)) return;
 }
 
 void LayerSquare::fireConsolidate() {
-    const ScriptRef alive(this);
     for (std::int32_t col = 0; col < cols; ++col) {
         bool gap = false;
         for (std::int32_t row = rows - 1; row >= 0; --row) {
-            if (!alive) return;
             const std::int32_t key = keyAt(row, col);
             if (key == -1)
                 gap = true;
-            else if (gap)
-                fireOnLevel("onConsolidate", key);
+            else if (gap && !fireOnLevel("onConsolidate", key))
+                return;
         }
     }
 }
 
 void LayerSquare::consolidateColumns() {
-    const ScriptRef alive(this);
     for (std::int32_t col = 0; col < cols; ++col) {
         clearMatches();
         bool gap = false;
@@ -337,9 +329,7 @@ void LayerSquare::consolidateColumns() {
                 appendMatch(indexOf(row, col));
         }
         if (!gap) continue;
-        fireForMatches("onConsolidateCol");
-        if (!alive) return;
-        fireOnLevel("onConsolidateColDone", col);
+        if (!fireForMatches("onConsolidateCol") || !fireOnLevel("onConsolidateColDone", col)) return;
     }
 }
 

@@ -105,9 +105,10 @@ private:
     void appendMatch(std::int32_t cell);
     void clearVisited();
     void markMatchesVisited();
-    // Fires the event on the level once per matched key (b0), from a copy: handlers may search again.
-    void fireForMatches(const char* event);
-    void fireOnLevel(const char* event, std::int32_t b0);
+    // Fire the event on the level once per matched key (b0; from a copy, as handlers may search
+    // again), or once with b0; false when a handler destroyed the layer.
+    bool fireForMatches(const char* event);
+    bool fireOnLevel(const char* event, std::int32_t b0);
     std::int32_t run(std::int32_t row, std::int32_t col, std::int32_t elementKind, bool alongColumn);
 };
 
