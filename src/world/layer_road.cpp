@@ -4,6 +4,7 @@
 #include "app/engine.h"
 #include "content/data.h"
 #include "content/file_stream.h"
+#include "content/text.h"
 #include "platform/font.h"
 #include "world/level.h"
 
@@ -116,7 +117,7 @@ void LayerRoad::loadLayer(FileStream& stream) {
         for (std::int32_t j = 0; j < targetCount(); ++j)
             if (const RoadPoint* next = nextPoint(p.get(), j)) {
                 const float dx = next->x - p->x, dy = next->y - p->y;
-                hopLength[cell(p.get(), j)] = static_cast<std::int32_t>(std::sqrt(dx * dx + dy * dy));
+                hopLength[cell(p.get(), j)] = wholePart(std::sqrt(dx * dx + dy * dy));
             }
 
     const std::int32_t claimedConnections = stream.readInt32();

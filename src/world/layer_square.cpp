@@ -124,11 +124,11 @@ void LayerSquare::clearCell(std::int32_t row, std::int32_t col) {
 }
 
 std::int32_t LayerSquare::cellX(std::int32_t col) const {
-    return static_cast<std::int32_t>(std::ceil(cellSize * static_cast<float>(col) + halfCell + originX));
+    return wholePart(std::ceil(cellSize * static_cast<float>(col) + halfCell + originX));
 }
 
 std::int32_t LayerSquare::cellY(std::int32_t row) const {
-    return static_cast<std::int32_t>(std::ceil(cellSize * static_cast<float>(row) + halfCell + originY));
+    return wholePart(std::ceil(cellSize * static_cast<float>(row) + halfCell + originY));
 }
 
 std::int32_t LayerSquare::fallTarget(std::int32_t row, std::int32_t col) const {

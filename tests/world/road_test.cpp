@@ -241,6 +241,14 @@ TEST_F(DamagedRoadTest, BadHopsAndLoopsGiveNoRouteAndFollowersStillArrive) {
         EXPECT_EQ(road.distance("A", "C"), 0) << k.what;
         EXPECT_FALSE(road.isReachable("A", "C", true)) << k.what;
     }
+    // Points as far apart as the file can place them: lengths and sums stay at the largest number.
+    RoadSpec far = network();
+    far.points[0].x = -INT32_MAX;
+    LayerRoad& wide = loadLayer<LayerRoad>(roadLayerBytes(far));
+    EXPECT_EQ(wide.hopLengthAt(wide.points[0].get(), 0), 0);
+    EXPECT_EQ(wide.hopLengthAt(wide.points[1].get(), 0), INT32_MAX);
+    EXPECT_EQ(wide.distance("E", "A"), INT32_MAX);
+
     // A follower told to go where the tables give no route walks there straight.
     auto record = makeRecord("Walker", {8, 8, 16, 0});
     record->script = noteHandlers(files, {{"onArrive", "arrive"}});

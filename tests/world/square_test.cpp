@@ -2,8 +2,8 @@
 // shapes), the runs through swapped cells, flood-filled groups, falls and a cascade, random filling,
 // the action's operations, its own item list, and boards or cells that are not there.
 
-#include "road_square_support.h"
 #include "content/text.h"
+#include "road_square_support.h"
 #include "world/actions_objects.h"
 
 #include <gtest/gtest.h>
@@ -223,8 +223,7 @@ TEST_F(SquareTest, ObjectsCreatedIntoTheLayerAreUpdatedAndRemovedByIt) {
     const ScopedActionFactory withCreate(lifecycle);
     const std::int32_t record = addRecord(makeRecord("Gem", {10, 10, 10, 10}));
     Bytes create;
-    str(str(str(str(str(str(create.i32(97), "n"), std::to_string(record)), "grid"), "20"), "20").u8(0),
-        "x8");
+    str(str(str(str(str(str(create.i32(97), "n"), std::to_string(record)), "grid"), "20"), "20").u8(0), "x8");
     runOnLevel(create);
     ASSERT_EQ(g.items.size(), 1u);
     Object* gem = level->findObject(textToInt(extra(8)));
@@ -266,6 +265,10 @@ TEST_F(SquareTest, BoardsAndCellsThatAreNotThereChangeNothing) {
     EXPECT_EQ(g.rowOf(7), 0) << "a key not on the board reads as row 0";
     g.sameGroup(0, 0);
     EXPECT_EQ(events().size(), 4u);
+    // Cell positions beyond the number range saturate.
+    LayerSquare& vast = loadLayer<LayerSquare>(gridBytes(INT32_MAX, 3, 3));
+    EXPECT_EQ(vast.cellX(2), INT32_MAX);
+    EXPECT_EQ(vast.cellY(-5), INT32_MIN);
 }
 
 } // namespace
