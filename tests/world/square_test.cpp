@@ -83,6 +83,21 @@ TEST_F(SquareTest, FindMatchesReportsRunsOfThreeOrMoreOnceEach) {
     }
 }
 
+TEST_F(SquareTest, HandlersThatSearchAgainDoNotDisturbTheReportUnderWay) {
+    LayerSquare& g = board({"aaa", "a.."});
+    // Each run member's handler asks for its group, which fills the match list anew.
+    Bytes b;
+    note(str(b.i32(2), "onMach3Same").i32(0).i32(2), "M b0");
+    texts(b.i32(148).i32(11), {"b0"});
+    note(str(b, "onSquareSame").i32(0).i32(1), "S b0");
+    level->scriptData = std::make_unique<ScriptData>(*files.open(b.data));
+    g.findMatches(0);
+    Events runs, groups;
+    for (const std::string& e : events()) (e[0] == 'M' ? runs : groups).push_back(e);
+    EXPECT_EQ(runs, (Events{"M 100", "M 101", "M 102"}));
+    EXPECT_EQ(groups.size(), 12u);
+}
+
 TEST_F(SquareTest, CheckSwapReportsTheRunsThroughBothCellsWithoutMarkingThem) {
     LayerSquare& g = board({"a.b", "a.b", "aaa"});
     // The first cell's corner is in both of its runs; the second cell has a column of two only.
