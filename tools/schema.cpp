@@ -387,13 +387,40 @@ const RecordType kBackgroundLayer{"BackgroundLayer",
                                    integer("offsetY"),
                                    flag("centreX"),
                                    flag("centreY")}};
+// Road network: points (each position per resolution), routing targets, next hops, connections
+// (a curve's control points are offsets from its two ends).
+const RecordType kRoadPoint{"RoadPoint",
+                            {{"position", K::PerResolution, {}, &kPoint},
+                             text("name"),
+                             integer("extentUp"),
+                             integer("extentDown"),
+                             integer("extentLeft"),
+                             integer("extentRight"),
+                             flag("blocked"),
+                             {"links", K::IntList}}};
+const Field kRoadPointsField = list("points", kRoadPoint);
+const Field kRoadTargetsField{"targets", K::IntList};
+const RecordType kRoadCurve{"RoadCurve", {real("c1x"), real("c1y"), real("c2x"), real("c2y")}};
+const RecordType kRoadConnection{"RoadConnection",
+                                 {integer("from"), integer("to"), {"curve", K::Optional, {}, &kRoadCurve}}};
+const RecordType kRoadLayer{"RoadLayer",
+                            {text("name"),
+                             list("handlers", kHandler),
+                             integer("width"),
+                             integer("height"),
+                             {"network", K::RoadNetwork},
+                             list("connections", kRoadConnection)}};
+// Grid-match layer: cell size and grid size; the cells start empty.
+const RecordType kSquareLayer{
+    "SquareLayer",
+    {text("name"), list("handlers", kHandler), integer("cellSize"), integer("cols"), integer("rows")}};
 struct LayerKindType {
     std::int32_t kind;
     const RecordType* record;
 };
 const LayerKindType kLayerKindTypes[] = {
-    {0, &kBackgroundLayer},   {1, &kTileLayer},  {2, &kCollisionLayer},
-    {3, &records::itemLayer}, {5, &kPlainLayer},
+    {0, &kBackgroundLayer}, {1, &kTileLayer}, {2, &kCollisionLayer}, {3, &records::itemLayer},
+    {5, &kPlainLayer},      {4, &kRoadLayer}, {6, &kSquareLayer},
 };
 
 const LayerKindType* findLayerKind(std::int32_t kind) {
@@ -457,6 +484,16 @@ constexpr NamedValue kObjectProperties[] = {
     {0, "index"},    {1, "x"},      {2, "y"},       {3, "dirX"},        {4, "dirY"},    {5, "floorBelow"},
     {6, "onGround"}, {7, "facing"}, {8, "enabled"}, {9, "orthoFacing"}, {10, "zOffset"}};
 constexpr NamedValue kSetPointModes[] = {{0, "relative"}, {1, "world"}};
+constexpr NamedValue kMoveRoadOperations[] = {
+    {0, "place"}, {1, "goTo"}, {2, "goToPointAt"}, {3, "arrivalEvent"}, {4, "walkTo"}};
+constexpr NamedValue kGetRoadOperations[] = {{0, "distance"}};
+constexpr NamedValue kSetRoadOperations[] = {{0, "blocked"}, {1, "reachable"}, {2, "reachableFromBlocked"}};
+constexpr NamedValue kSquareOperations[] = {
+    {0, "fill"},        {1, "setKey"},          {2, "moveCell"},           {3, "setKind"},
+    {4, "clear"},       {5, "fireConsolidate"}, {6, "consolidateColumns"}, {7, "cellPosition"},
+    {8, "cellOfKey"},   {9, "cellOfIndex"},     {10, "isEmpty"},           {11, "sameGroup"},
+    {12, "fallTarget"}, {13, "findMatches"},    {14, "areAdjacent"},       {15, "swapKeys"},
+    {16, "fireEmpty"},  {17, "keyAt"}};
 constexpr NamedValue kSetLayerOperations[] = {
     {0, "enabled"}, {1, "pickable"}, {2, "sortMode"}, {3, "drawReversed"}, {4, "tileImageLayer"}};
 constexpr NamedValue kGuiSetParticleKinds[] = {{0, "loop"}, {1, "emitting"}, {2, "remove"}};
@@ -794,6 +831,12 @@ const ActionType kActionTypes[] = {
     {18, "SetAction", {text("object"), integer("value")}},
     {7, "SetCollision", {text("object"), integer("value")}},
     {134, "SetLayer", {text("layer"), integer("operation", kSetLayerOperations), texts("arguments")}},
+    // Road network and grid-match layer.
+    {110, "MoveRoad", {text("object"), integer("offsetX"), integer("offsetY"), text("arrivalEvent")}},
+    {112, "SetMoveRoad", {text("object"), integer("operation", kMoveRoadOperations), texts("arguments")}},
+    {145, "GetRoad", {integer("operation", kGetRoadOperations), texts("arguments"), text("result")}},
+    {143, "SetRoad", {integer("operation", kSetRoadOperations), texts("arguments")}},
+    {148, "Square", {integer("operation", kSquareOperations), texts("arguments")}},
     // Level and camera.
     {92, "LevelInput", {text("binding"), integer("mode", kLevelInputModes)}},
     {11, "SetCamera", {integer("operation", kCameraOperations), texts("arguments")}},
@@ -1003,6 +1046,50 @@ Json decodeGrid(ByteReader& in, const GridNames& names) {
     return grid;
 }
 
+void encodeField(const char* type, const Field& field, const Json& v, ByteWriter& out,
+                 const CodecContext& context);
+Json decodeField(const Field& field, ByteReader& in, const CodecContext& context);
+
+// A road network: {"points", "targets", "nextHop"}, nextHop one row per point of one entry per target.
+void encodeRoadNetwork(const Json& v, ByteWriter& out, const CodecContext& context,
+                       const std::string& where) {
+    if (!v.is_null() && !v.is_object()) throw ContentError(where + ": expected an object");
+    const Json& points = member(v, "points");
+    const Json& targets = member(v, "targets");
+    encodeField("RoadLayer", kRoadPointsField, points, out, context);
+    encodeField("RoadLayer", kRoadTargetsField, targets, out, context);
+    const std::size_t p = points.is_array() ? points.size() : 0;
+    const std::size_t t = targets.is_array() ? targets.size() : 0;
+    const Json& hops = member(v, "nextHop");
+    if (hops.is_null() && p * t == 0) return;
+    if (!hops.is_array() || hops.size() != p)
+        throw ContentError(where + ".nextHop: expected one row per point (" + std::to_string(p) + ")");
+    for (std::size_t i = 0; i < p; ++i) {
+        const std::string at = where + ".nextHop[" + std::to_string(i) + "]";
+        if (!hops[i].is_array() || hops[i].size() != t)
+            throw ContentError(at + ": expected one next point per target (" + std::to_string(t) + ")");
+        for (std::size_t j = 0; j < t; ++j)
+            out.i32(wholeNumber(hops[i][j], at + "[" + std::to_string(j) + "]"));
+    }
+}
+
+Json decodeRoadNetwork(ByteReader& in, const CodecContext& context) {
+    Json network = Json::object();
+    network["points"] = decodeField(kRoadPointsField, in, context);
+    network["targets"] = decodeField(kRoadTargetsField, in, context);
+    const std::size_t p = network["points"].size(), t = network["targets"].size();
+    if (p * t > in.left() / 4)
+        in.fail("a next-hop table of " + std::to_string(p) + " x " + std::to_string(t) + " entries");
+    Json hops = Json::array();
+    for (std::size_t i = 0; i < p; ++i) {
+        Json row = Json::array();
+        for (std::size_t j = 0; j < t; ++j) row.push_back(in.i32());
+        hops.push_back(std::move(row));
+    }
+    network["nextHop"] = std::move(hops);
+    return network;
+}
+
 // Particle curves: {"emissionKeys": [...], "lifeKeys": [...], "<curve>": [...], ...}; each curve has
 // one value per key of its kind, in the engine's curve order.
 constexpr const char* kParticleCurveNames[kParticleCurveCount] = {"lifetimeBase",
@@ -1178,6 +1265,9 @@ void encodeField(const char* type, const Field& field, const Json& v, ByteWriter
     case K::CollisionGrid:
         encodeGrid(v, out, where, kCollisionGridNames);
         break;
+    case K::RoadNetwork:
+        encodeRoadNetwork(v, out, context, where);
+        break;
     case K::ParticleCurves:
         encodeParticleCurves(v, out, where);
         break;
@@ -1279,6 +1369,8 @@ Json decodeField(const Field& field, ByteReader& in, const CodecContext& context
         return decodeGrid(in, kTileGridNames);
     case K::CollisionGrid:
         return decodeGrid(in, kCollisionGridNames);
+    case K::RoadNetwork:
+        return decodeRoadNetwork(in, context);
     case K::ParticleCurves:
         return decodeParticleCurves(in);
     case K::Variants: {
@@ -1426,6 +1518,20 @@ Json sampleField(const Field& field, const CodecContext& context, int depth) {
                     {"cols", 3},
                     {"rows", 2},
                     {"cells", Json::array({0, nullptr, Json{{"record", 2}, {"tag", 7}}, 1, nullptr, 0})}};
+    case K::RoadNetwork: {
+        // Three points in a row, routed to both ends.
+        Json points = Json::array();
+        for (int i = 0; i < 3; ++i) {
+            Json point = sampleFields(kRoadPoint.fields, context, depth + 1);
+            point["name"] = std::string("P") + std::to_string(i);
+            point["links"] = Json::array({i == 0 ? 1 : 0});
+            points.push_back(std::move(point));
+        }
+        return Json{
+            {"points", std::move(points)},
+            {"targets", Json::array({0, 2})},
+            {"nextHop", Json::array({Json::array({0, 1}), Json::array({0, 2}), Json::array({1, 2})})}};
+    }
     case K::PerResolution: {
         Json items = Json::array();
         for (int i = 0; i < context.resolutionCount; ++i)
@@ -1454,18 +1560,17 @@ Json sampleField(const Field& field, const CodecContext& context, int depth) {
         return items;
     }
     case K::Layers: {
-        // Every described kind, then one whose own bytes (and a later layer) stay bytes.
+        // Every described kind, then one outside the table whose bytes (and a later layer) stay bytes.
         Json layers = Json::array();
         for (const LayerKindType& type : kLayerKindTypes) {
             Json layer = Json{{"kind", namedInt(type.kind, kLayerKindField)}};
             layer.update(sampleFields(type.record->fields, context, depth + 1));
             layers.push_back(std::move(layer));
         }
-        Json road = Json{{"kind", "road"}};
-        road.update(sampleFields(kLayerShared, context, depth + 1));
-        road["hex"] = "0102030405000000";
-        road["laterLayers"] = 1;
-        layers.push_back(std::move(road));
+        Json unknown = Json{{"kind", 9}};
+        unknown["hex"] = "0102030405000000";
+        unknown["laterLayers"] = 1;
+        layers.push_back(std::move(unknown));
         return layers;
     }
     }

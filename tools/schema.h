@@ -53,6 +53,8 @@ enum class FieldKind {
     TileGrid,       // cell size, columns, rows, then per cell a presence byte and a tile record index
     CollisionGrid,  // cell size, columns, rows, then per cell a presence byte, a collision record and a tag
     ParticleCurves, // emission and life key times (count, then floats each), then every curve's values
+    RoadNetwork,    // road points (count, records), routing targets (count, point indices), then one next
+                    // hop per point and target, no count
 };
 
 struct Field {

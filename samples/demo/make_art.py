@@ -7,6 +7,8 @@ import math
 
 from PIL import Image, ImageDraw, ImageFont
 
+import scenes_board_roads
+
 FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 FIRST_CODE, LAST_CODE = 32, 255  # Windows-1252 is Latin-1 here for every character the texts use
 
@@ -212,6 +214,7 @@ def main():
     add("Progress", strip("progress", 2, 200, 24, progress), "progress")
     add("Bird", strip("bird", 2, 48, 32, bird), "bird")
     add("Beetle", strip("beetle", 2, 48, 32, beetle), "beetle")
+    scenes_board_roads.draw_art(add, Image, ImageDraw)
 
     with open("project.json") as f:
         project = json.load(f)

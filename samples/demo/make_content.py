@@ -9,6 +9,7 @@ Escape, back in the menu. Run it from this folder."""
 import json
 
 import scene_film_options
+import scenes_board_roads
 
 SCREEN_W, SCREEN_H = 1024, 768
 # Image and font indexes as make_art.py lists them.
@@ -316,8 +317,10 @@ def main():
         project = json.load(f)
 
     # What a screen shows is loaded one picture or sound per frame; it is switched on once all is in.
-    start = [set_var("$score", "set", "0"), set_var("$timeLeft", "set", str(ROUND_SECONDS)),
-             process("level", "Forest", "level"), process("gui", "Hud", "GHud"), loading("onLevelLoaded")]
+    def round_start(level):
+        return [set_var("$score", "set", "0"), set_var("$timeLeft", "set", str(ROUND_SECONDS)),
+                process("level", level, "level"), process("gui", "Hud", "GHud"), loading("onLevelLoaded")]
+    start = round_start("Forest")
     level_loaded = [set_process("level", "active", "true"), set_process("GHud", "active", "true"),
                     set_process("menu", "active", "false"),
                     {"action": "SetVar", "target": "$inLevel", "operation": "set", "source": "1"}]
@@ -399,6 +402,7 @@ def main():
                      handler("onStart", start), handler("onOptions", toggle),
                      handler("onLevelLoaded", level_loaded), handler("onBack", back)]
     project["gameScript"] = {"handlers": game_handlers}
+    scenes_board_roads.add_scenes(project, menu, TEXTS, game_handlers, button, round_start)
     project["localization"] = {"form": "languages", "languages": ["default", "de"], "texts": TEXTS}
     scene_film_options.add(project, game_handlers)
 

@@ -24,6 +24,8 @@
 #include "world/actions_movement.h"
 #include "world/actions_objects.h"
 #include "world/actions_properties.h"
+#include "world/actions_road.h"
+#include "world/actions_square.h"
 #include "world/actions_visual.h"
 
 #include <algorithm>
@@ -292,6 +294,8 @@ void registerFamilies(ActionFactory& factory) {
     registerBehaviourActions(factory);
     registerMovementActions(factory);
     registerProcessActions(factory);
+    registerRoadActions(factory);
+    registerSquareActions(factory);
 }
 
 const ActionFactory*& factoryInUse() {

@@ -3,6 +3,8 @@
 #include "content/file_stream.h"
 #include "script/script_data.h"
 #include "world/layer_collision.h"
+#include "world/layer_road.h"
+#include "world/layer_square.h"
 #include "world/layer_tile.h"
 
 namespace bramble {
@@ -58,8 +60,11 @@ std::unique_ptr<Layer> createLayer(std::int32_t kind) {
         return makeBackgroundLayer();
     case LayerKind::Collision:
         return makeCollisionLayer();
+    case LayerKind::Road:
+        return makeRoadLayer();
+    case LayerKind::Square:
+        return makeSquareLayer();
     default:
-        // Road and grid-match layers are not built yet.
         return nullptr;
     }
 }

@@ -6,8 +6,8 @@
 //
 // The layer factory builds the plain layer itself and asks each kind's own module for the others:
 // the item layer comes from makeItemLayer(), which the item layer's source (world/layer_item.cpp)
-// defines. Kinds that are not built yet (and any number outside the table) give no layer; the
-// level then keeps a null entry in that slot, which every operation over the layers skips.
+// defines. A number outside the table gives no layer; the level then keeps a null entry in that
+// slot, which every operation over the layers skips.
 
 #include "script/script.h"
 

@@ -17,6 +17,7 @@ std::unique_ptr<Layer> makeItemLayer() {
 }
 
 LayerItem::LayerItem() : Layer(LayerKind::Item) {}
+LayerItem::LayerItem(LayerKind layerKindValue) : Layer(layerKindValue) {}
 
 LayerItem::~LayerItem() {
     for (auto& item : items) item.reset();
@@ -61,6 +62,11 @@ void LayerItem::loadLayer(FileStream& stream) {
 void LayerItem::update() {
     if (!enabled) return;
     runRunningActions();
+    updateItems();
+    sortItems();
+}
+
+void LayerItem::updateItems() {
     updating_ = true;
     // Items added meanwhile join the pass at the end; entries are emptied, never erased, until it ends.
     for (cursor_ = 0; cursor_ < items.size(); ++cursor_) {
@@ -77,7 +83,6 @@ void LayerItem::update() {
     }
     updating_ = false;
     std::erase(items, nullptr);
-    sortItems();
 }
 
 void LayerItem::sortItems() {
@@ -115,12 +120,16 @@ void LayerItem::computeVisibleRange() {
 // GUI takes it replaces a pick made by hit test.
 Object* LayerItem::pickAt(float px, float py) {
     if (!enabled || !pickable) return nullptr;
+    return pickFirst(px, py, !drawReversed);
+}
+
+Object* LayerItem::pickFirst(float px, float py, bool topFirst) {
     Object* picked = nullptr;
     const auto ask = [&](Item* item) {
         Object* hit = item ? item->pickAt(px, py) : nullptr;
         if (hit && (!picked || hit->pickedThroughGui())) picked = hit;
     };
-    if (drawReversed) {
+    if (!topFirst) {
         for (auto& item : items) ask(item.get());
     } else {
         for (auto it = items.rbegin(); it != items.rend(); ++it) ask(it->get());

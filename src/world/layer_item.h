@@ -46,6 +46,14 @@ public:
     // Drawing order. An entry is empty only while the update pass runs.
     std::vector<std::unique_ptr<Item>> items;
 
+protected:
+    // Kinds that keep an item list of their own (the grid-match layer).
+    explicit LayerItem(LayerKind layerKindValue);
+    // Each item in order: removed ones are destroyed and taken out, the others updated.
+    void updateItems();
+    // The first object, in the given order, that takes the pointer.
+    Object* pickFirst(float px, float py, bool topFirst);
+
 private:
     std::vector<std::unique_ptr<Item>>::iterator find(const Item* item);
     void insertAt(std::vector<std::unique_ptr<Item>>::iterator at, Item* item);

@@ -81,6 +81,8 @@ Level::Level() : Script(ScriptKind::Level) {
 Level::~Level() {
     // The layers own the objects; as they go, the objects take themselves out of the lists below.
     collisionLayer = nullptr;
+    roadLayer = nullptr;
+    squareLayer = nullptr;
     layers.clear();
     groupLists.clear();
     groupIndex.clear();

@@ -48,9 +48,7 @@ TEST_F(CollisionSchema, ALevelsCollisionLayerIsReadWholeAndLaterLayersStillLoad)
     ASSERT_TRUE(collision.is_object());
     plain["name"] = "After";
     level["layers"] = Json::array({collision, plain});
-    const Bytes bytes = encodeRecordBytes(records::level, level, context);
-    EXPECT_EQ(decodeRecordBytes(records::level, ByteReader(bytes, "level"), context), level);
-    auto stream = FileStream::openRead(temp.write("level.bin", bytes));
+    auto stream = levelStream(level);
     Level loaded;
     loaded.loadFrom(*stream);
     EXPECT_EQ(stream->bytesLeft(), 0);

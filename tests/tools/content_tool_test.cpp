@@ -86,7 +86,7 @@ Project sampleProject() {
                       {"action": "LevelInput", "binding": "Left", "mode": "downUp"}]}],
                   "objectCount": 2,
                   "layers": [{"kind": "plain", "name": "Sky", "handlers": [{"event": "onCreate", "actions": []}]},
-                             {"kind": "road", "name": "Ground", "handlers": [], "hex": "00000000", "laterLayers": 0}]},
+                             {"kind": 9, "hex": "00000000", "laterLayers": 0}]},
                  {"name": "Cave", "hex": "4c4c"}],
       "guis": [{"name": "Menu", "hex": "4747"}]
     })");

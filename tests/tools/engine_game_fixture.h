@@ -33,6 +33,14 @@ protected:
         return FileStream::openRead(temp.write("record.bin", tool::encodeRecordBytes(type, value, context)));
     }
 
+    // A level written from JSON, checked to read back as the same JSON, opened as an engine stream.
+    std::unique_ptr<FileStream> levelStream(const tool::Json& level) {
+        const tool::Bytes bytes = tool::encodeRecordBytes(tool::records::level, level, context);
+        EXPECT_EQ(tool::decodeRecordBytes(tool::records::level, tool::ByteReader(bytes, "level"), context),
+                  level);
+        return FileStream::openRead(temp.write("level.bin", bytes));
+    }
+
     HeadlessScope backend = installHeadless();
     TempFolder temp;
     Console console;

@@ -1,6 +1,7 @@
 // The sample game end to end: packed from its project, played headless with scripted input from the
 // menu into the level and back, its frames compared with the expected pictures.
 
+#include "content/text.h"
 #include "project.h"
 #include "run.h"
 #include "support/golden.h"
@@ -9,8 +10,12 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace bramble {
 namespace {
@@ -71,6 +76,59 @@ TEST(SampleGame, MenuStartsTheLevelWhereACoinScoresAndEscapeReturnsToTheMenu) {
     for (const auto& v : vars["game"]) game[v["name"]] = v["value"];
     EXPECT_EQ(game["$inLevel"], "0") << "back in the menu";
     EXPECT_EQ(game["$score"], "10") << "one coin taken";
+}
+
+// The two small scenes of the menu's sides: one run from the menu with scripted clicks, its frames
+// compared with the expected pictures; the game's variables at the end.
+std::map<std::string, std::string> playScene(const std::string& input, int frames,
+                                             const std::vector<std::pair<int, std::string>>& shots) {
+    test::TempFolder temp;
+    const tool::Project project = tool::readProjectFolder(kSample);
+    tool::writeFiles(tool::pack(project.json, tool::folderReader(kSample), tool::projectLayout(project.json)),
+                     temp.path() / "game");
+    std::ofstream(temp.path() / "input.txt") << input;
+    tool::RunOptions options;
+    options.gameDir = (temp.path() / "game").string();
+    options.headless = true;
+    options.frames = frames;
+    options.inputFile = (temp.path() / "input.txt").string();
+    options.userDir = (temp.path() / "user").string();
+    options.seed = 1;
+    options.dumpVars = (temp.path() / "vars.json").string();
+    for (const auto& [frame, shot] : shots)
+        options.screenshots.push_back(std::to_string(frame) + ":" + (temp.path() / shot).string() + ".png");
+    EXPECT_EQ(tool::runGame(options), 0);
+    for (const auto& [frame, shot] : shots) {
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> bgra;
+        EXPECT_TRUE(sys::readPng((temp.path() / shot).string() + ".png", width, height, bgra)) << shot;
+        EXPECT_TRUE(test::matchesGolden(shot, width, height, bgra)) << shot;
+    }
+    const auto vars = nlohmann::json::parse(readText(temp.path() / "vars.json"));
+    std::map<std::string, std::string> game;
+    for (const auto& v : vars["game"]) game[v["name"]] = v["value"];
+    return game;
+}
+
+TEST(SampleGame, OnTheBoardASwapMakesARunThatVanishesAndTheColumnsFall) {
+    // Match (left of Options) at frame 40; the board is filled by frame 85. The gem in row 4, column 1
+    // is swapped with the one below it: three in row 4 go for 30 points, the columns above fall and new
+    // gems drop in; the board is still again by frame 160.
+    const auto game =
+        playScene("5 mouse move 182 414\n40 mouse down 0 182 414\n42 mouse up 0 182 414\n"
+                  "80 mouse move 416 480\n90 mouse down 0 416 480\n91 mouse up 0 416 480\n"
+                  "95 mouse move 416 544\n100 mouse down 0 416 544\n101 mouse up 0 416 544\n",
+                  165, {{85, "sample_board"}, {104, "sample_board_swap"}, {160, "sample_board_fallen"}});
+    EXPECT_EQ(game.at("$score"), "30");
+    EXPECT_EQ(game.at("$inLevel"), "1");
+}
+
+TEST(SampleGame, InTheTownPeopleWalkTheRoadsFromPlaceToPlace) {
+    // Roads (right of Options) at frame 40: three people set off from their places along the roads
+    // (the pond's two roads are curves); each named place they pass scores a point.
+    const auto game = playScene("5 mouse move 842 414\n40 mouse down 0 842 414\n42 mouse up 0 842 414\n", 240,
+                                {{90, "sample_town"}, {235, "sample_town_later"}});
+    EXPECT_GE(textToInt(game.at("$score")), 4);
 }
 
 // The menu starts its music at once: in both layouts it is read without a complaint in the log.

@@ -101,7 +101,7 @@ TEST_F(LevelLoadTest, DamagedFilesNeverCrash) {
 }
 
 TEST_F(LevelLoadTest, LayerKindsItCannotReadLeaveANullEntryAndStopTheList) {
-    for (const std::int32_t kind : {4, 99, -1}) {
+    for (const std::int32_t kind : {7, 99, -1}) {
         LevelSpec spec;
         Bytes unknown;
         unknown.i32(kind).i32(0);
