@@ -8,6 +8,8 @@ up to the score and the bar shows the time left; the round ends after a minute, 
 Escape, back in the menu. Run it from this folder."""
 import json
 
+import scene_level
+
 SCREEN_W, SCREEN_H = 1024, 768
 # Image and font indexes as make_art.py lists them.
 BUTTONS, CURSOR, TILES, SKY, HILLS, TREES, HERO, COIN, BONES, PROGRESS, BIRD, BEETLE = range(1, 13)
@@ -18,8 +20,8 @@ F_GRASS, F_PLANK, F_RISE, F_FALL, F_CRATE = 0, 4, 5, 6, 7
 # Collision records: solid ground, a one-way plank, and slopes rising and falling to the right.
 C_SOLID, C_PLANK, C_RISE, C_FALL = range(4)
 # Object groups; crates collide with crates.
-GROUPS = ["enemies", "coins", "crates"]
-G_CRATES = 2
+GROUPS = ["enemies", "coins", "crates", "ladders"]
+G_ENEMIES, G_COINS, G_CRATES, G_LADDERS = range(4)
 # The ground's cells: 63 columns of 64 pixels, grass on row 10. A plank floats on row 7 over columns
 # 24-26 and a grassy mound rises over columns 33-35 of row 9.
 COLS, ROWS, CELL = 63, 12, 64
@@ -270,7 +272,7 @@ def coin_record():
     # A coin is picked by its box; clicked, it can no longer be picked, scores with the coin sound,
     # tells the head-up display to count up to the new score and flies up towards the score, where it
     # goes (switched off).
-    take = [set_object(39, ["0"]),
+    take = [set_object(39, ["0"]), {"action": "SetCollision", "object": "t", "value": 0},
             set_var("$score", "add", str(COIN_POINTS)),
             {"action": "PlaySound", "sound": COIN_SOUND, "looping": False, "idVariable": ""},
             {"action": "GuiExecute", "target": "GHud", "call": ["onScore"]},
@@ -278,9 +280,13 @@ def coin_record():
             set_var("%flyX", "add", "400"),
             fly_to_point(500, "%flyX", "-420", 0.3, "onCollected")]
     record = object_record("Coin", 14, animated_view("Spin", COIN, [0, 1, 2, 3, 4, 5], 90, 32, 32))
+    # The hero touching it takes it too.
+    record["group"] = G_COINS
     record["handlers"] = [handler("onInit", [set_object(39, ["2"]), {"action": "AddVar", "name": "%flyX", "value": "0"},
+                                             {"action": "SetCollision", "object": "t", "value": 1},
                                              {"action": "UpdateBehaviour", "object": "t"}]),
-                          handler("onClick", take), handler("onCollected", [set_object(0, ["false"])])]
+                          handler("onClick", take), handler("onCollected", [set_object(0, ["false"])]),
+                          scene_level.touch_takes()]
     return record
 
 
@@ -296,10 +302,13 @@ def bird_record():
 
 
 def beetle_record():
-    # A beetle patrols the plank, turning at either end; it walks a unit a frame.
+    # A beetle patrols the plank, turning at either end; it walks a unit a frame. Touching it sends
+    # the hero back to the start.
     record = object_record("Beetle", 20, animated_view("Walk", BEETLE, [0, 1], 200, 48, 32))
     record["boxUp"] = record["boxDown"] = 16
-    record["handlers"] = [handler("onInit", [
+    record["group"] = G_ENEMIES
+    record["handlers"] = [scene_level.sends_back(), handler("onInit", [
+        {"action": "SetCollision", "object": "t", "value": 1},
         {"action": "AddVar", "name": "%walk", "value": "n"},
         set_object(4, ["0"]), set_object(8, ["60"]),
         {"action": "UpdateBehaviour", "object": "t"},
@@ -337,15 +346,19 @@ def main():
 
     project["guis"] = [menu, head_up_display()]
 
-    project["objects"] = [object_record("Hero", 24, animated_view("Walk", HERO, [0, 1, 2, 3], 150, 64, 64)),
-                          coin_record(),
-                          object_record("Dancer", 30, dancer_view()),
-                          crate_record(), bird_record(), beetle_record()]
+    hero = scene_level.hero_record(animated_view("Walk", HERO, [0, 1, 2, 3], 150, 64, 64),
+                                   [G_ENEMIES, G_COINS, G_CRATES], G_LADDERS, G_CRATES)
+    project["objects"] = [hero, coin_record(), object_record("Dancer", 30, dancer_view()),
+                          crate_record(), bird_record(), beetle_record(), scene_level.ladder_record(project, G_LADDERS)]
     # Crates dropped from above the view: onto the mound's top, its slope, and two onto the ground,
-    # the second landing on the first. The beetle starts on the plank.
-    crates = [(3, 192, -350), (3, 128, -200), (3, 64, -250), (3, 64, -420)]
-    placed = ([(0, 0, 224), (1, -300, 150), (1, -150, 100), (1, 150, 100), (1, 300, 150), (2, -260, 226)] + crates
-              + [(4, -BIRD_X, BIRD_Y), (5, -384, 48)])
+    # the second landing on the first; the hero can push them. The beetle starts on the plank, which
+    # the ladder leads up to; coins wait there and along the ground on both sides.
+    crates = [(3, 192, -350), (3, 128, -200), (3, 64, -250), (3, 64, -420), (3, 1100, -300)]
+    coins = [(1, x, y) for x, y in [(-450, 20), (-400, 20), (-700, 180), (-900, 120), (-1100, 180), (600, 150),
+                                     (800, 100), (1000, 150), (1100, 60)]]
+    placed = ([(0, scene_level.START_X, scene_level.START_Y), (1, -300, 150), (1, -150, 100), (1, 150, 100),
+               (1, 300, 150), (2, -260, 226)] + crates + [(4, -BIRD_X, BIRD_Y), (5, -384, 48)]
+              + [(6,) + scene_level.ladder_position()] + coins)
     objects = [{"record": record, "levelIndex": i, "position": [{"x": x, "y": y}], "box": None, "handlers": []}
                for i, (record, x, y) in enumerate(placed)]
     project["levels"] = [{"name": "Forest", "width": 4000, "height": 768, "script": "",
@@ -397,6 +410,7 @@ def main():
                                           handler("onStart", start), handler("onOptions", toggle),
                                           handler("onLevelLoaded", level_loaded), handler("onBack", back)]}
     project["localization"] = {"form": "languages", "languages": ["default", "de"], "texts": TEXTS}
+    scene_level.add_inputs(project)
 
     with open("project.json", "w") as f:
         json.dump(project, f, indent=2, ensure_ascii=False)
