@@ -94,11 +94,12 @@ protected:
             frames(1);
         }
     }
-    // Presses for one frame, then lets go.
+    // Presses for one frame, then lets go for one.
     void tap(int vk) {
         key(vk, true);
         play(1);
         key(vk, false);
+        play(1);
     }
 
     Input input;
@@ -212,7 +213,8 @@ TEST_F(ControlTest, WalkingOffALedgeGivesNoAirJump) {
     key(sys::vk::Left, true);
     for (int i = 0; i < 30 && o.onGround; ++i) play(1);
     ASSERT_FALSE(o.onGround);
-    tap(sys::vk::Space);
+    key(sys::vk::Space, true);
+    play(1);
     EXPECT_EQ(o.dirY, 1);
     EXPECT_TRUE(events().empty());
 }
@@ -271,7 +273,8 @@ TEST_F(ControlTest, ALadderIsEnteredFromAboveWithDownAndLeftSideways) {
     key(sys::vk::Down, false);
     EXPECT_EQ(events(), std::vector<std::string>{"onLadderHero"});
     const float x = o.x;
-    tap(sys::vk::Left);
+    key(sys::vk::Left, true);
+    play(1);
     EXPECT_EQ(o.x, x - (16 + 8 + 1));
     EXPECT_EQ(o.actionState, 0);
     EXPECT_EQ(events(), std::vector<std::string>{"onLadderOffHero"});
@@ -312,7 +315,9 @@ TEST_F(ControlTest, ACreeperIsHungFromMovedAlongAndReleasedJustBelowIt) {
     EXPECT_GT(o.x, -10);
     EXPECT_EQ(o.facing, 1);
     key(sys::vk::Right, false);
-    tap(sys::vk::Down);
+    key(sys::vk::Down, true);
+    play(1);
+    key(sys::vk::Down, false);
     EXPECT_EQ(o.actionState, 0);
     EXPECT_EQ(o.top, c.bottom + 1);
     EXPECT_EQ(events(), std::vector<std::string>{"onCreeperOffHero"});
@@ -556,6 +561,7 @@ TEST_F(ControlTest, HoveringOverZonesRisesToTheHeightsAndSinksBack) {
     // Zone cells of key 5 along the bottom row: their surface is y 64.
     grid({"..........", "..........", "..........", "..........", "..........", "zzzzzzzzzz"});
     Object& o = hero(-150, 0);
+    o.dirX = 1;
     o.setMaxSpeed(6, 0);
     o.decelX = 0;
     Bytes fly = onSelf(157);
@@ -664,7 +670,9 @@ TEST_F(ControlTest, BindingsThatNameNoInputEventAreLoggedAndNeverPressed) {
 TEST_F(ControlTest, ControlsOnABoxlessObjectWithoutViewsDoNotFail) {
     Object& bare = spawn(addRecord(makeRecord("Bare")), 0, 0);
     bare.controlEnabled = true;
-    Object& crate = thing("Crate", {}, 0, 0, Crates);
+    bare.setMaxSpeed(100);
+    bare.dirX = 1;
+    Object& crate = thing("Crate", {4, 4, 0, 0}, 5, 0, Crates);
     run(bare, texts(80, {"Left", "Right"}));
     Bytes push = onSelf(83);
     f32(push.i32(Crates).i32(Crates).i32(Crates), 1);
@@ -676,9 +684,10 @@ TEST_F(ControlTest, ControlsOnABoxlessObjectWithoutViewsDoNotFail) {
     key(sys::vk::Right, true);
     play(10);
     EXPECT_EQ(bare.actionState, 3);
-    EXPECT_GT(bare.x, 0);
-    EXPECT_NEAR(crate.x, bare.x, 1e-3) << "pushed along";
+    EXPECT_GT(bare.x, 2);
+    EXPECT_NEAR(crate.left, bare.x, 1e-3) << "pushed along";
     key(sys::vk::Control, false);
+    play(1);
     tap(sys::vk::Control);
     EXPECT_EQ(bare.actionState, 0);
 }
