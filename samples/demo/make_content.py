@@ -2,10 +2,12 @@
 """Writes the sample game's scripts, cursor, GUIs, levels and texts into project.json (the pictures'
 frame tables come from make_art.py). The game: a main menu (start, options toggling full screen,
 quit) with the engine-drawn cursor and click sounds; Start opens a round in the level with its
-head-up display, where crates fall onto the ground and a mound, and onto each other, a bird flies a
-curve across the sky and a beetle patrols a plank; each coin clicked is taken for ten points, with the coin sound, the counter counts
-up to the score and the bar shows the time left; the round ends after a minute, or with
-Escape, back in the menu. Run it from this folder."""
+head-up display, where the player steers the hero (scene_level.py) with the arrow keys, Space and
+Control or a gamepad: it walks, jumps (once more in the air), climbs the ladder to a plank, pushes the
+crates on the ground and the mound; a bird flies a curve across the sky and a beetle patrols the plank,
+sending the hero back to the start when they meet; each coin touched (or clicked) is taken for ten
+points, with the coin sound, the counter counts up to the score and the bar shows the time left; the
+round ends after a minute, or with Escape, back in the menu. Run it from this folder."""
 import json
 
 import scene_level
@@ -350,10 +352,10 @@ def main():
                                    [G_ENEMIES, G_COINS, G_CRATES], G_LADDERS, G_CRATES)
     project["objects"] = [hero, coin_record(), object_record("Dancer", 30, dancer_view()),
                           crate_record(), bird_record(), beetle_record(), scene_level.ladder_record(project, G_LADDERS)]
-    # Crates dropped from above the view: onto the mound's top, its slope, and two onto the ground,
-    # the second landing on the first; the hero can push them. The beetle starts on the plank, which
-    # the ladder leads up to; coins wait there and along the ground on both sides.
-    crates = [(3, 192, -350), (3, 128, -200), (3, 64, -250), (3, 64, -420), (3, 1100, -300)]
+    # Crates on the mound's top, two stacked beside the start and one far to the right; the hero can
+    # push them. The beetle starts on the plank, which the ladder leads up to; coins wait there and
+    # along the ground on both sides.
+    crates = [(3, 192, 172), (3, 64, 236), (3, 64, 196), (3, 1100, 236)]
     coins = [(1, x, y) for x, y in [(-450, 20), (-400, 20), (-700, 180), (-900, 120), (-1100, 180), (600, 150),
                                      (800, 100), (1000, 150), (1100, 60)]]
     placed = ([(0, scene_level.START_X, scene_level.START_Y), (1, -300, 150), (1, -150, 100), (1, 150, 100),

@@ -28,6 +28,20 @@ x11.XKeysymToKeycode.restype = ctypes.c_ubyte
 x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
 x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+x11.XSetErrorHandler.argtypes = [ERROR_HANDLER]
+failed = []
+
+
+@ERROR_HANDLER
+def note_error(_display, _event):
+    # Focusing a window that is not shown yet fails; the caller tries again.
+    failed.append(1)
+    return 0
+
+
+x11.XSetErrorHandler(note_error)
 
 KEY_PRESS, KEY_RELEASE, BUTTON_PRESS, BUTTON_RELEASE = 2, 3, 4, 5
 KEYS = {"left": 0xFF51, "up": 0xFF52, "right": 0xFF53, "down": 0xFF54, "space": 0x20, "ctrl": 0xFFE3,
@@ -82,8 +96,14 @@ class Player:
         x11.XFlush(self.display)
 
     def focus(self):
-        x11.XSetInputFocus(self.display, self.window, 1, 0)
-        x11.XFlush(self.display)
+        for _ in range(100):
+            failed.clear()
+            x11.XSetInputFocus(self.display, self.window, 1, 0)
+            x11.XSync(self.display, 0)
+            if not failed:
+                return
+            time.sleep(0.1)
+        sys.exit("the game's window cannot take the keyboard")
 
     def click(self, x, y):
         x11.XWarpPointer(self.display, 0, self.window, 0, 0, 0, 0, x, y)
@@ -107,35 +127,31 @@ class Player:
 
 # What the player does once the level is up: (keys held together, seconds held, pause after).
 ROUND = [
-    (["right"], 0.35, 0.2),            # up to the crates
-    (["ctrl"], 0.1, 0.1),              # grab the lower crate
-    (["right"], 0.8, 0.2),             # push it along
-    (["ctrl"], 0.1, 0.2),              # let go
-    (["left"], 0.6, 0.1),              # back past the start
-    (["left", "space"], 0.15, 0.0),    # jump for the coins on the left
-    (["left"], 0.6, 0.3),
-    (["up"], 0.1, 0.2),                # onto the ladder at its foot
-    (["up"], 1.6, 0.5),                # climb to the plank and off the top
-    (["left"], 0.4, 0.8),              # walk the plank for its coins, into the beetle
-    (["right"], 1.0, 0.2),             # sent back to the start: off to the right
-    (["right", "space"], 0.2, 0.0),
-    (["right"], 1.2, 0.5),
+    (["right"], 0.3, 0.0),             # up to the crates beside the start
+    (["ctrl"], 0.1, 0.0),              # grab the lower one
+    (["right"], 0.5, 0.0),             # push it along
+    (["ctrl"], 0.1, 0.0),              # let go
+    (["left"], 0.6, 0.0),              # back past the start
+    (["left", "space"], 0.2, 0.0),     # a jump for a coin
+    (["left"], 0.45, 0.0),
+    (["up"], 0.1, 0.1),                # a jump onto the ladder
+    (["up"], 1.5, 0.1),                # climb to the plank and off the top
+    (["left"], 0.4, 0.6),              # the coins on the plank, then the beetle sends the hero back
 ]
 
 
 def main():
     player = Player()
     player.focus()
-    time.sleep(1.5)                    # the menu comes up
+    time.sleep(0.6)                    # the menu comes up
     player.click(512, 325)             # Start
-    time.sleep(2.0)                    # the level comes up
+    time.sleep(1.2)                    # the level comes up
     player.focus()
     for keys, seconds, pause in ROUND:
         player.hold(keys, seconds)
         time.sleep(pause)
-    time.sleep(0.5)
     player.hold(["escape"], 0.1)       # back to the menu
-    time.sleep(1.0)
+    time.sleep(0.3)
 
 
 if __name__ == "__main__":

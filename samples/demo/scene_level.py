@@ -49,10 +49,11 @@ def hero_record(view, collision_groups, ladders, crates):
         act("SetCollision", object="t", value=1),
         act("Set", object="t", operation=8, arguments=["320", "820"]),
         act("Set", object="t", operation=3, arguments=["true"]),
-        # Walking moves the hero, the collisions settle it, then the jump sees whether it stands.
+        # Walking moves the hero, the collisions settle it (the cells last, so that nothing pushes it
+        # into the ground), then the jump sees whether it stands.
         act("ControlMove", object="t", left="Left", right="Right"),
-        act("UpdateCollideWorld", object="t", eventMode="none"),
         act("UpdateCollideObject", object="t"),
+        act("UpdateCollideWorld", object="t", eventMode="none"),
         act("ControlJump", object="t", jump="Hop", mode="double", factor=0.7),
         act("ControlLadder", object="t", ladderGroup=ladders, topMargin=30, jumpOffSpeed=420, entryDrop=8,
             up="Up", down="Down", exitLeft="Left", exitRight="Right"),
@@ -69,7 +70,8 @@ def ladder_record(project, ladders):
     view = {"kind": "static", "name": "Ladder", "image": image_index(project, "Ladder"),
             "sizes": [{"width": 40, "height": height, "offsetX": 0, "offsetY": 0}], "flip": "none", "shape": None,
             "frame": 0}
-    return {"boxLeft": 14, "boxRight": 14, "boxUp": height // 2, "boxDown": height // 2, "zOffset": -1,
+    # Wider than its rails, so that the hero takes hold without standing exactly in front of it.
+    return {"boxLeft": 24, "boxRight": 24, "boxUp": height // 2, "boxDown": height // 2, "zOffset": -1,
             "name": "Ladder", "group": ladders, "setPoints": [], "collisionGroups": [], "views": [view],
             "handlers": []}
 

@@ -70,6 +70,42 @@ TEST(SampleGame, MenuStartsTheLevelWhereACoinScoresAndEscapeReturnsToTheMenu) {
     EXPECT_EQ(game["$score"], "10") << "one coin taken";
 }
 
+// A round played by hand and recorded (`bramble run --record`, see samples/demo/play_level.py),
+// replayed headless: Start, the hero walks to the crates and pushes one along, jumps for a coin,
+// climbs the ladder to the plank, where the beetle sends it back to the start, and Escape ends the
+// round. The replay reaches the same frames and the same score.
+TEST(SampleGame, ARecordedRoundReplaysFrameForFrame) {
+    test::TempFolder temp;
+    const tool::Project project = tool::readProjectFolder(kSample);
+    tool::writeFiles(tool::pack(project.json, tool::folderReader(kSample), tool::projectLayout(project.json)),
+                     temp.path() / "game");
+    tool::RunOptions options;
+    options.gameDir = (temp.path() / "game").string();
+    options.headless = true;
+    options.inputFile = (std::filesystem::path(BRAMBLE_TEST_DATA) / "sample_level_round.txt").string();
+    options.frames = 295; // Escape at 287 ends the round
+    options.userDir = (temp.path() / "user").string();
+    options.dumpVars = (temp.path() / "vars.json").string();
+    const char* shots[] = {"sample_round_push", "sample_round_ladder", "sample_round_sent_back"};
+    const int frames[] = {140, 215, 262};
+    for (int i = 0; i < 3; ++i)
+        options.screenshots.push_back(std::to_string(frames[i]) + ":" + (temp.path() / shots[i]).string() +
+                                      ".png");
+    ASSERT_EQ(tool::runGame(options), 0);
+
+    for (const char* shot : shots) {
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> bgra;
+        ASSERT_TRUE(sys::readPng((temp.path() / shot).string() + ".png", width, height, bgra)) << shot;
+        EXPECT_TRUE(test::matchesGolden(shot, width, height, bgra)) << shot;
+    }
+    const auto vars = nlohmann::json::parse(readText(temp.path() / "vars.json"));
+    std::map<std::string, std::string> game;
+    for (const auto& v : vars["game"]) game[v["name"]] = v["value"];
+    EXPECT_EQ(game["$score"], "10") << "one coin touched";
+    EXPECT_EQ(game["$inLevel"], "0") << "back in the menu";
+}
+
 // The menu starts its music at once: in both layouts it is read without a complaint in the log.
 TEST(SampleGame, SoundsLoadInBothLayouts) {
     const tool::Project project = tool::readProjectFolder(kSample);
