@@ -7,7 +7,7 @@ Control or a gamepad: it walks, jumps (once more in the air), climbs the ladder 
 crates on the ground and the mound; a bird flies a curve across the sky and a beetle patrols the plank,
 sending the hero back to the start when they meet; each coin touched (or clicked) is taken for ten
 points, with the coin sound, the counter counts up to the score and the bar shows the time left; the
-round ends after a minute, or with Escape, back in the menu. Run it from this folder."""
+round ends after two minutes, or with Escape, back in the menu. Run it from this folder."""
 import json
 
 import scene_level
@@ -34,7 +34,7 @@ CLICK, COIN_SOUND = 1, 2
 # Where the bird turns back (and starts, mirrored).
 BIRD_X, BIRD_Y = 420, -250
 # A round's length in seconds, and the points a coin is worth.
-ROUND_SECONDS, COIN_POINTS = 60, 10
+ROUND_SECONDS, COIN_POINTS = 120, 10
 # Item ids of the head-up display.
 HUD_BAR, HUD_SCORE = 2, 3
 TEXTS = {
