@@ -394,6 +394,21 @@ TEST_F(PushTest, AGrabbedCrateIsPushedToTheWallPulledBackAndLetGo) {
     play(5);
     EXPECT_LT(pusher->x, letGo) << "walking again";
     EXPECT_EQ(crate->x, crateLeft) << "the crate stays where it was let go";
+
+    // Held again, the crate goes away: the hero simply lets go.
+    key(sys::vk::Left, false);
+    pusher->dirX = 1;
+    pusher->setMotionX(1, 0);
+    key(sys::vk::Right, true);
+    for (int i = 0; i < 60 && pusher->right < crate->left - 1; ++i) play(1);
+    key(sys::vk::Right, false);
+    play(1);
+    tap(sys::vk::Control);
+    ASSERT_EQ(pusher->actionState, 3);
+    crate->removed = true;
+    key(sys::vk::Right, true);
+    play(2);
+    EXPECT_EQ(pusher->actionState, 0);
 }
 
 TEST_F(PushTest, ACratePushedOverAnEdgeDropsAndIsLetGo) {
