@@ -642,6 +642,30 @@ TEST_F(DoTest, AWalkBesideAnObjectStopsEdgeToEdgeAndTellsIt) {
     EXPECT_EQ(events(), (std::vector<std::string>{"onDoBegin", "onUse", "onDoEnd"}));
 }
 
+TEST_F(DoTest, AWalkClimbsUpToItsObjectOrPushesACrateToAPosition) {
+    Object& o = walker(-100);
+    Object& rope = thing("Rope", {4, 4, 10, 10}, 0, 0, Things);
+    walk(rope, o, 1, {});
+    play(200);
+    EXPECT_NEAR(o.x, 0, 2.1);
+    EXPECT_LE(o.bottom, rope.top + 1) << "climbed up to the rope's top";
+    EXPECT_GT(o.bottom, rope.top - 1);
+    EXPECT_EQ(events(), (std::vector<std::string>{"onDoBegin", "onDoEnd"}));
+
+    Object& pusher = walker(-100);
+    Object& crate = thing("Crate", {16, 16, 32, 0}, -68, kFloor, Crates, {"onMovingBegin"});
+    collideWorld(crate);
+    play(1);
+    walk(pusher, pusher, 4, {"0", std::to_string(crate.index)});
+    EXPECT_EQ(pusher.actionState, 3);
+    EXPECT_NEAR(pusher.right, crate.left, 1e-3) << "grabbed";
+    play(120);
+    EXPECT_GE(pusher.x, 0);
+    EXPECT_LT(pusher.x, 3);
+    EXPECT_NEAR(pusher.right, crate.left, 1e-3) << "pushed along";
+    EXPECT_EQ(events(), (std::vector<std::string>{"onDoBegin", "onMovingBegin", "onDoEnd"}));
+}
+
 TEST_F(DoTest, AWalkEndsSilentlyWhenItsTargetGoesOrCannotStart) {
     Object& o = walker(-100);
     Object& sign = thing("Sign", {12, 20, 20, 0}, 60, kFloor, Things, {"onMoved"});
