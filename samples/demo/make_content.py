@@ -100,9 +100,12 @@ def background(name, tile, w, h, parallax, offset_y=0):
             "speedY": 0.0, "offsetX": 0, "offsetY": offset_y, "centreX": False, "centreY": False}
 
 
-def cell_grid(ground, plank, mound):
-    # The cells of the ground's grid with what stands on each: `mound` gives the rise, top and fall.
+def cell_grid(ground, plank, mound, wall):
+    # The cells of the ground's grid with what stands on each: `mound` gives the rise, top and fall;
+    # a wall at either end keeps the hero in the level.
     cells = [None] * (COLS * GROUND_ROW) + [ground] * COLS + [None] * COLS
+    for row in range(GROUND_ROW):
+        cells[row * COLS] = cells[row * COLS + COLS - 1] = wall
     for col in PLANK_COLS:
         cells[PLANK_ROW * COLS + col] = plank
     for col, what in zip(MOUND_COLS, mound):
@@ -112,7 +115,7 @@ def cell_grid(ground, plank, mound):
 
 def ground():
     # Grass on the eleventh row, earth on the twelfth, the plank and the mound.
-    cells = cell_grid(T_GRASS, T_PLANK, (T_RISE, T_GRASS, T_FALL))
+    cells = cell_grid(T_GRASS, T_PLANK, (T_RISE, T_GRASS, T_FALL), T_DIRT)
     cells[(GROUND_ROW + 1) * COLS:] = [T_DIRT] * COLS
     return {"kind": "tile", "name": "Ground", "handlers": [],
             "grid": {"tileWidth": CELL, "tileHeight": CELL, "cols": COLS, "rows": ROWS, "cells": cells}}
@@ -122,7 +125,7 @@ def solid_ground():
     # What objects stand on: the same shapes as the tiles show. Tags tell the ground apart (1 grass,
     # 2 the plank, 3 the mound).
     cells = cell_grid({"record": C_SOLID, "tag": 1}, {"record": C_PLANK, "tag": 2},
-                      [{"record": r, "tag": 3} for r in (C_RISE, C_SOLID, C_FALL)])
+                      [{"record": r, "tag": 3} for r in (C_RISE, C_SOLID, C_FALL)], {"record": C_SOLID, "tag": 0})
     return {"kind": "collision", "name": "Solid", "handlers": [],
             "grid": {"cellWidth": CELL, "cellHeight": CELL, "cols": COLS, "rows": ROWS, "cells": cells}}
 
