@@ -6,6 +6,9 @@ the pointer, clicks Start and steers the hero with timed key presses (X events s
 
     xvfb-run -s "-screen 0 1280x1024x24" sh -c \\
         'bramble run GAME --record run.txt & ./play_level.py; kill $!'
+
+A release build of `bramble` keeps the frame rate near the display's, so the recorded frames are as
+short as a player's; tests/data/sample_level_round.txt was made this way.
 """
 import ctypes
 import ctypes.util
