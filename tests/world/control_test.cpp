@@ -156,6 +156,10 @@ struct JumpCase {
     int doubleJumps;
 };
 
+void PrintTo(const JumpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class JumpTest : public ControlTest, public ::testing::WithParamInterface<JumpCase> {};
 
 TEST_P(JumpTest, JumpsFromTheGroundAndOnlyAsTheModeAllows) {
@@ -243,7 +247,7 @@ TEST_F(ControlTest, ALadderIsGrabbedInTheAirClimbedAndLeftAtTheTop) {
     EXPECT_EQ(o.y, y) << "holding on without a key";
     key(sys::vk::Up, true);
     play(10);
-    EXPECT_LT(o.y, y - 20);
+    EXPECT_NEAR(o.y, y - 10 * (200 - 2700.0f / 60) / 60, 1e-2) << "climbing at 200, less a frame's gravity";
     EXPECT_EQ(o.actionState, 1);
     for (int i = 0; i < 200 && o.actionState == 1; ++i) play(1);
     EXPECT_EQ(o.actionState, 0);
