@@ -331,7 +331,11 @@ private:
         if (!found) return;
         const auto margin = static_cast<float>(data().topMargin);
         if (o.onGround) {
-            if (!down_.held() || up_.held() || !fitsOver(o, *found)) return;
+            // Down enters a ladder that goes on below the feet; at its foot it would only sink the
+            // character into the ground it stands on.
+            const float drop = static_cast<float>(data().entryDrop) + 1;
+            if (!down_.held() || up_.held() || found->bottom <= o.bottom + drop || !fitsOver(o, *found))
+                return;
             o.moveByY(static_cast<float>(data().entryDrop));
             enter(o, *found, 0);
         } else if (o.bottom - found->top >= margin) {
@@ -362,6 +366,12 @@ private:
         const bool movedBefore = o.movedY;
         o.setMotionY(d, kClimbSpeed);
         o.integrateY();
+        // The foot of the ladder is as far down as it goes: the character steps off there instead of
+        // climbing on into the ground.
+        if (d > 0 && o.bottom >= l.bottom) {
+            o.moveToY(l.bottom - static_cast<float>(o.boxDown));
+            return leave(o, l, 0);
+        }
         // Nothing solid above the ladder's top lets the climber through; being held there is no climb.
         if (d < 0 && l.top + 1 >= o.top && solidObjectOverlaps(o)) {
             o.moveToY(l.top + 1 + static_cast<float>(o.boxUp));

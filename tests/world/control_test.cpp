@@ -284,6 +284,31 @@ TEST_F(ControlTest, ALadderIsEnteredFromAboveWithDownAndLeftSideways) {
     EXPECT_EQ(events(), std::vector<std::string>{"onLadderOffHero"});
 }
 
+TEST_F(ControlTest, ALadderEndsAtItsFootWithoutSinkingIntoTheGround) {
+    // The ladder stands on the floor (its foot at y 64); the hero stands in front of it.
+    Object& l =
+        spawn(body("Ladder", {16, 16, 80, 80}, {"onLadderHero", "onLadderOffHero"}, {}, Ladders), 64, -16);
+    Object& o = hero(60, kFloor);
+    walkAndFall(o);
+    run(o, ladderControl(Ladders, 0));
+    play(2);
+    key(sys::vk::Down, true);
+    play(10);
+    EXPECT_EQ(o.actionState, 0) << "nothing below the feet to climb down";
+    EXPECT_EQ(o.bottom, kFloor);
+    EXPECT_TRUE(events().empty());
+
+    o.setY(0); // in the air in front of the ladder: it takes hold and climbs down to the foot
+    play(1);
+    ASSERT_EQ(o.actionState, 1);
+    for (int i = 0; i < 60 && o.actionState == 1; ++i) play(1);
+    EXPECT_EQ(o.actionState, 0);
+    EXPECT_EQ(o.bottom, l.bottom);
+    EXPECT_EQ(events(), (std::vector<std::string>{"onLadderHero", "onLadderOffHero"}));
+    play(10);
+    EXPECT_EQ(o.bottom, kFloor) << "standing on the floor";
+}
+
 TEST_F(ControlTest, NothingSolidAboveALadderLetsTheClimberThrough) {
     Object& l = spawn(body("Ladder", {16, 16, 80, 80}, {}, {}, Ladders), 64, -16);
     thing("Beam", {40, 40, 10, 10}, 64, -106, Walls, {}, kSolidCollisionType);
