@@ -324,8 +324,15 @@ private:
     void control(Object& o) override {
         Object* current = ladder();
         if (current && o.actionState != 0) return climb(o, *current);
-        // Something else took the object off the ladder (a script, another control).
-        if (current) ladder_ = ScriptRef();
+        // Something else took the object off the ladder (a script, another control): the camera
+        // follows as usual again.
+        if (current) {
+            ladder_ = ScriptRef();
+            if (Camera* c = cameraOf(o)) {
+                c->offsetY = 0;
+                c->platformFollow = true;
+            }
+        }
         if (o.actionState != 0) return;
         Object* found = firstOverlapping(o, data().group, false);
         if (!found) return;

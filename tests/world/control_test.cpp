@@ -284,6 +284,26 @@ TEST_F(ControlTest, ALadderIsEnteredFromAboveWithDownAndLeftSideways) {
     EXPECT_EQ(events(), std::vector<std::string>{"onLadderOffHero"});
 }
 
+TEST_F(ControlTest, ALadderGivesTheCameraBackWhenAScriptTakesTheCharacterOff) {
+    level->camera = std::make_unique<Camera>();
+    spawn(body("Ladder", {16, 16, 80, 80}, {}, {}, Ladders), 64, -16);
+    Object& o = hero(60, 40);
+    walkAndFall(o);
+    run(o, ladderControl(Ladders, 0));
+    o.setMotionY(1, 0);
+    play(1);
+    key(sys::vk::Up, true);
+    play(2);
+    ASSERT_EQ(o.actionState, 1);
+    EXPECT_EQ(level->camera->offsetY, -100);
+    EXPECT_FALSE(level->camera->platformFollow);
+    o.actionState = 0; // what the set actions of an enemy sending the character back do
+    o.setX(-100);
+    play(1);
+    EXPECT_EQ(level->camera->offsetY, 0);
+    EXPECT_TRUE(level->camera->platformFollow);
+}
+
 TEST_F(ControlTest, ALadderEndsAtItsFootWithoutSinkingIntoTheGround) {
     // The ladder stands on the floor (its foot at y 64); the hero stands in front of it.
     Object& l =
