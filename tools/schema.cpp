@@ -478,6 +478,10 @@ constexpr NamedValue kAnchorsY[] = {{0, "top"}, {1, "centre"}, {2, "bottom"}, {3
 constexpr NamedValue kTurnModes[] = {{0, "left"}, {1, "right"}, {2, "about"}};
 constexpr NamedValue kFlyTargets[] = {{0, "object"}, {1, "objectNow"}, {2, "point"}};
 constexpr NamedValue kAreaAxes[] = {{0, "both"}, {1, "vertical"}, {2, "horizontal"}};
+constexpr NamedValue kJumpModes[] = {{0, "single"}, {1, "holdHigher"}, {2, "double"}};
+constexpr NamedValue kFlyControlModes[] = {{0, "free"}, {1, "hover"}};
+constexpr NamedValue kDoModes[] = {
+    {0, "walkTo"}, {1, "climbTo"}, {2, "use"}, {3, "walkBeside"}, {4, "pushTo"}};
 constexpr NamedValue kClearObjectKinds[] = {{0, "all"}, {1, "running"}, {2, "updates"}, {3, "controller"}};
 constexpr NamedValue kGroupOperations[] = {{0, "add"}, {1, "remove"}};
 constexpr NamedValue kObjectProperties[] = {
@@ -821,6 +825,36 @@ const ActionType kActionTypes[] = {
      "Patrol",
      {text("object"), text("stateVariable"), text("edgeEvent"), flag("turnAtGap"),
       flag("turnAtUntaggedGround"), flag("turnAtObjectEdge")}},
+    // Character control.
+    {80, "ControlMove", {text("object"), text("left"), text("right")}},
+    {79, "ControlJump", {text("object"), text("jump"), integer("mode", kJumpModes), number("factor")}},
+    {81,
+     "ControlLadder",
+     {text("object"), integer("ladderGroup"), integer("topMargin"), integer("jumpOffSpeed"),
+      integer("entryDrop"), text("up"), text("down"), text("exitLeft"), text("exitRight")}},
+    {82,
+     "ControlCreeper",
+     {text("object"), integer("creeperGroup"), integer("hangOffset"), text("left"), text("right"),
+      text("release")}},
+    {83,
+     "ControlPush",
+     {text("object"), integer("pushGroup"), integer("chainGroup"), integer("blockGroup"),
+      number("speedFactor"), text("grab"), text("left"), text("right")}},
+    {89, "ControlUseObject", {text("object"), integer("group"), text("use"), text("event")}},
+    {90,
+     "ControlUseItem",
+     {text("object"), integer("pickupGroup"), integer("targetGroup"), text("inventoryVariable"),
+      text("matchVariable"), text("use")}},
+    {111,
+     "ControlLookAround",
+     {text("object"), text("switchVariable"), integer("distance"), text("hold"), text("left"), text("right"),
+      text("up"), text("down")}},
+    {77, "ControlInput", {text("object"), text("input"), text("event")}},
+    {157,
+     "ControlFly",
+     {text("object"), integer("mode", kFlyControlModes), number("riseLimit"), number("sinkLimit"),
+      number("acceleration"), text("up"), text("second"), texts("arguments")}},
+    {108, "Do", {text("object"), integer("mode", kDoModes), texts("arguments")}},
     // Object and layer properties.
     {115, "Set", {text("object"), integer("operation"), texts("arguments")}},
     {104, "Get", {text("object"), integer("property", kObjectProperties), text("output")}},

@@ -193,6 +193,14 @@ def progress(draw, i, x0):
         draw.rounded_rectangle((x0 + 3, 3, x0 + 196, 20), radius=6, fill=(90, 210, 90, 255))
 
 
+def ladder(draw, i, x0):
+    # Two rails and rungs every 24 pixels, 224 tall; the level scales it to the ladder's height.
+    for x in (x0 + 4, x0 + 32):
+        draw.rectangle((x, 0, x + 4, 223), fill=(150, 100, 50, 255), outline=(90, 60, 30, 255))
+    for y in range(10, 224, 24):
+        draw.rectangle((x0 + 6, y, x0 + 34, y + 4), fill=(170, 120, 64, 255), outline=(90, 60, 30, 255))
+
+
 def main():
     images = []
 
@@ -215,6 +223,7 @@ def main():
     add("Bird", strip("bird", 2, 48, 32, bird), "bird")
     add("Beetle", strip("beetle", 2, 48, 32, beetle), "beetle")
     scenes_board_roads.draw_art(add, Image, ImageDraw)
+    add("Ladder", strip("ladder", 1, 40, 224, ladder), "ladder")
 
     with open("project.json") as f:
         project = json.load(f)

@@ -2,14 +2,17 @@
 """Writes the sample game's scripts, cursor, GUIs, levels and texts into project.json (the pictures'
 frame tables come from make_art.py). The game: a main menu (start, options toggling full screen,
 quit) with the engine-drawn cursor and click sounds; Start opens a round in the level with its
-head-up display, where crates fall onto the ground and a mound, and onto each other, a bird flies a
-curve across the sky and a beetle patrols a plank; each coin clicked is taken for ten points, with the coin sound, the counter counts
-up to the score and the bar shows the time left; the round ends after a minute, or with
-Escape, back in the menu. Run it from this folder."""
+head-up display, where the player steers the hero (scene_level.py) with the arrow keys, Space and
+Control or a gamepad: it walks, jumps (once more in the air), climbs the ladder to a plank, pushes the
+crates on the ground and the mound; a bird flies a curve across the sky and a beetle patrols the plank,
+sending the hero back to the start when they meet; each coin touched (or clicked) is taken for ten
+points, with the coin sound, the counter counts up to the score and the bar shows the time left; the
+round ends after two minutes, or with Escape, back in the menu. Run it from this folder."""
 import json
 
 import scene_film_options
 import scenes_board_roads
+import scene_level
 
 SCREEN_W, SCREEN_H = 1024, 768
 # Image and font indexes as make_art.py lists them.
@@ -21,8 +24,8 @@ F_GRASS, F_PLANK, F_RISE, F_FALL, F_CRATE = 0, 4, 5, 6, 7
 # Collision records: solid ground, a one-way plank, and slopes rising and falling to the right.
 C_SOLID, C_PLANK, C_RISE, C_FALL = range(4)
 # Object groups; crates collide with crates.
-GROUPS = ["enemies", "coins", "crates"]
-G_CRATES = 2
+GROUPS = ["enemies", "coins", "crates", "ladders"]
+G_ENEMIES, G_COINS, G_CRATES, G_LADDERS = range(4)
 # The ground's cells: 63 columns of 64 pixels, grass on row 10. A plank floats on row 7 over columns
 # 24-26 and a grassy mound rises over columns 33-35 of row 9.
 COLS, ROWS, CELL = 63, 12, 64
@@ -33,7 +36,7 @@ CLICK, COIN_SOUND = 1, 2
 # Where the bird turns back (and starts, mirrored).
 BIRD_X, BIRD_Y = 420, -250
 # A round's length in seconds, and the points a coin is worth.
-ROUND_SECONDS, COIN_POINTS = 60, 10
+ROUND_SECONDS, COIN_POINTS = 120, 10
 # Item ids of the head-up display.
 HUD_BAR, HUD_SCORE = 2, 3
 TEXTS = {
@@ -99,9 +102,12 @@ def background(name, tile, w, h, parallax, offset_y=0):
             "speedY": 0.0, "offsetX": 0, "offsetY": offset_y, "centreX": False, "centreY": False}
 
 
-def cell_grid(ground, plank, mound):
-    # The cells of the ground's grid with what stands on each: `mound` gives the rise, top and fall.
+def cell_grid(ground, plank, mound, wall):
+    # The cells of the ground's grid with what stands on each: `mound` gives the rise, top and fall;
+    # a wall at either end keeps the hero in the level.
     cells = [None] * (COLS * GROUND_ROW) + [ground] * COLS + [None] * COLS
+    for row in range(GROUND_ROW):
+        cells[row * COLS] = cells[row * COLS + COLS - 1] = wall
     for col in PLANK_COLS:
         cells[PLANK_ROW * COLS + col] = plank
     for col, what in zip(MOUND_COLS, mound):
@@ -111,7 +117,7 @@ def cell_grid(ground, plank, mound):
 
 def ground():
     # Grass on the eleventh row, earth on the twelfth, the plank and the mound.
-    cells = cell_grid(T_GRASS, T_PLANK, (T_RISE, T_GRASS, T_FALL))
+    cells = cell_grid(T_GRASS, T_PLANK, (T_RISE, T_GRASS, T_FALL), T_DIRT)
     cells[(GROUND_ROW + 1) * COLS:] = [T_DIRT] * COLS
     return {"kind": "tile", "name": "Ground", "handlers": [],
             "grid": {"tileWidth": CELL, "tileHeight": CELL, "cols": COLS, "rows": ROWS, "cells": cells}}
@@ -121,7 +127,7 @@ def solid_ground():
     # What objects stand on: the same shapes as the tiles show. Tags tell the ground apart (1 grass,
     # 2 the plank, 3 the mound).
     cells = cell_grid({"record": C_SOLID, "tag": 1}, {"record": C_PLANK, "tag": 2},
-                      [{"record": r, "tag": 3} for r in (C_RISE, C_SOLID, C_FALL)])
+                      [{"record": r, "tag": 3} for r in (C_RISE, C_SOLID, C_FALL)], {"record": C_SOLID, "tag": 0})
     return {"kind": "collision", "name": "Solid", "handlers": [],
             "grid": {"cellWidth": CELL, "cellHeight": CELL, "cols": COLS, "rows": ROWS, "cells": cells}}
 
@@ -273,7 +279,7 @@ def coin_record():
     # A coin is picked by its box; clicked, it can no longer be picked, scores with the coin sound,
     # tells the head-up display to count up to the new score and flies up towards the score, where it
     # goes (switched off).
-    take = [set_object(39, ["0"]),
+    take = [set_object(39, ["0"]), {"action": "SetCollision", "object": "t", "value": 0},
             set_var("$score", "add", str(COIN_POINTS)),
             {"action": "PlaySound", "sound": COIN_SOUND, "looping": False, "idVariable": ""},
             {"action": "GuiExecute", "target": "GHud", "call": ["onScore"]},
@@ -281,9 +287,13 @@ def coin_record():
             set_var("%flyX", "add", "400"),
             fly_to_point(500, "%flyX", "-420", 0.3, "onCollected")]
     record = object_record("Coin", 14, animated_view("Spin", COIN, [0, 1, 2, 3, 4, 5], 90, 32, 32))
+    # The hero touching it takes it too.
+    record["group"] = G_COINS
     record["handlers"] = [handler("onInit", [set_object(39, ["2"]), {"action": "AddVar", "name": "%flyX", "value": "0"},
+                                             {"action": "SetCollision", "object": "t", "value": 1},
                                              {"action": "UpdateBehaviour", "object": "t"}]),
-                          handler("onClick", take), handler("onCollected", [set_object(0, ["false"])])]
+                          handler("onClick", take), handler("onCollected", [set_object(0, ["false"])]),
+                          scene_level.touch_takes()]
     return record
 
 
@@ -299,10 +309,13 @@ def bird_record():
 
 
 def beetle_record():
-    # A beetle patrols the plank, turning at either end; it walks a unit a frame.
+    # A beetle patrols the plank, turning at either end; it walks a unit a frame. Touching it sends
+    # the hero back to the start.
     record = object_record("Beetle", 20, animated_view("Walk", BEETLE, [0, 1], 200, 48, 32))
     record["boxUp"] = record["boxDown"] = 16
-    record["handlers"] = [handler("onInit", [
+    record["group"] = G_ENEMIES
+    record["handlers"] = [scene_level.sends_back(), handler("onInit", [
+        {"action": "SetCollision", "object": "t", "value": 1},
         {"action": "AddVar", "name": "%walk", "value": "n"},
         set_object(4, ["0"]), set_object(8, ["60"]),
         {"action": "UpdateBehaviour", "object": "t"},
@@ -342,15 +355,19 @@ def main():
 
     project["guis"] = [menu, head_up_display()]
 
-    project["objects"] = [object_record("Hero", 24, animated_view("Walk", HERO, [0, 1, 2, 3], 150, 64, 64)),
-                          coin_record(),
-                          object_record("Dancer", 30, dancer_view()),
-                          crate_record(), bird_record(), beetle_record()]
-    # Crates dropped from above the view: onto the mound's top, its slope, and two onto the ground,
-    # the second landing on the first. The beetle starts on the plank.
-    crates = [(3, 192, -350), (3, 128, -200), (3, 64, -250), (3, 64, -420)]
-    placed = ([(0, 0, 224), (1, -300, 150), (1, -150, 100), (1, 150, 100), (1, 300, 150), (2, -260, 226)] + crates
-              + [(4, -BIRD_X, BIRD_Y), (5, -384, 48)])
+    hero = scene_level.hero_record(animated_view("Walk", HERO, [0, 1, 2, 3], 150, 64, 64),
+                                   [G_ENEMIES, G_COINS, G_CRATES], G_LADDERS, G_CRATES)
+    project["objects"] = [hero, coin_record(), object_record("Dancer", 30, dancer_view()),
+                          crate_record(), bird_record(), beetle_record(), scene_level.ladder_record(project, G_LADDERS)]
+    # Crates on the mound's top, two stacked beside the start and one far to the right; the hero can
+    # push them. The beetle starts on the plank, which the ladder leads up to; coins wait there and
+    # along the ground on both sides.
+    crates = [(3, 192, 172), (3, 64, 236), (3, 64, 196), (3, 1100, 236)]
+    coins = [(1, x, y) for x, y in [(-450, 20), (-400, 20), (-700, 180), (-900, 120), (-1100, 180), (600, 150),
+                                     (800, 100), (1000, 150), (1100, 60)]]
+    placed = ([(0, scene_level.START_X, scene_level.START_Y), (1, -300, 150), (1, -150, 100), (1, 150, 100),
+               (1, 300, 150), (2, -260, 226)] + crates + [(4, -BIRD_X, BIRD_Y), (5, -384, 48)]
+              + [(6,) + scene_level.ladder_position()] + coins)
     objects = [{"record": record, "levelIndex": i, "position": [{"x": x, "y": y}], "box": None, "handlers": []}
                for i, (record, x, y) in enumerate(placed)]
     project["levels"] = [{"name": "Forest", "width": 4000, "height": 768, "script": "",
@@ -405,6 +422,7 @@ def main():
     scenes_board_roads.add_scenes(project, menu, TEXTS, game_handlers, button, round_start)
     project["localization"] = {"form": "languages", "languages": ["default", "de"], "texts": TEXTS}
     scene_film_options.add(project, game_handlers)
+    scene_level.add_inputs(project)
 
     with open("project.json", "w") as f:
         json.dump(project, f, indent=2, ensure_ascii=False)

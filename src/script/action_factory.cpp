@@ -20,6 +20,7 @@
 #include "script/actions_variables.h"
 #include "world/actions_behaviours.h"
 #include "world/actions_collision.h"
+#include "world/actions_control.h"
 #include "world/actions_level.h"
 #include "world/actions_movement.h"
 #include "world/actions_objects.h"
@@ -293,6 +294,7 @@ void registerFamilies(ActionFactory& factory) {
     registerCollisionActions(factory);
     registerBehaviourActions(factory);
     registerMovementActions(factory);
+    registerControlActions(factory);
     registerProcessActions(factory);
     registerRoadActions(factory);
     registerSquareActions(factory);

@@ -9,6 +9,7 @@
 #include "script/script.h"
 #include "view/object_view.h"
 #include "world/actions_behaviours.h"
+#include "world/actions_control.h"
 #include "world/layer_collision.h"
 #include "world/layer_item.h"
 #include "world/layer_tile.h"
@@ -294,8 +295,13 @@ private:
         case 45:
             if (count >= 1) setOrthoDirection(o, a.r(0));
             break;
+        case 2:
+            setJumpFlag(o, 0, a.b(0));
+            break;
+        case 28:
+            setJumpFlag(o, 1, a.b(0));
+            break;
         default:
-            // 2 and 28 steer the jump control: they act once it exists on the object.
             break;
         }
     }

@@ -78,10 +78,11 @@ TEST(SampleGame, MenuStartsTheLevelWhereACoinScoresAndEscapeReturnsToTheMenu) {
     EXPECT_EQ(game["$score"], "10") << "one coin taken";
 }
 
-// The two small scenes of the menu's sides: one run from the menu with scripted clicks, its frames
-// compared with the expected pictures; the game's variables at the end.
+// One run of the packed sample with scripted input, its frames compared with the expected pictures;
+// the game's variables at the end. Unseeded runs take the seed their input recorded.
 std::map<std::string, std::string> playScene(const std::string& input, int frames,
-                                             const std::vector<std::pair<int, std::string>>& shots) {
+                                             const std::vector<std::pair<int, std::string>>& shots,
+                                             bool seeded = true) {
     test::TempFolder temp;
     const tool::Project project = tool::readProjectFolder(kSample);
     tool::writeFiles(tool::pack(project.json, tool::folderReader(kSample), tool::projectLayout(project.json)),
@@ -93,7 +94,7 @@ std::map<std::string, std::string> playScene(const std::string& input, int frame
     options.frames = frames;
     options.inputFile = (temp.path() / "input.txt").string();
     options.userDir = (temp.path() / "user").string();
-    options.seed = 1;
+    if (seeded) options.seed = 1;
     options.dumpVars = (temp.path() / "vars.json").string();
     for (const auto& [frame, shot] : shots)
         options.screenshots.push_back(std::to_string(frame) + ":" + (temp.path() / shot).string() + ".png");
@@ -110,24 +111,43 @@ std::map<std::string, std::string> playScene(const std::string& input, int frame
     return game;
 }
 
+// Skipping the intro film: a key at frame 10; the menu is up about 20 frames later than without it.
+const std::string kSkipIntro = "10 key down 0x20\n12 key up 0x20\n";
+
+// A round played by hand and recorded (`bramble run --record`, see samples/demo/play_level.py),
+// replayed headless: Start, the hero walks to the crates and pushes one along, jumps for a coin,
+// climbs the ladder to the plank, where the beetle sends it back to the start. The replay reaches
+// the same frames and the same score.
+TEST(SampleGame, ARecordedRoundReplaysFrameForFrame) {
+    const std::string recording =
+        readText(std::filesystem::path(BRAMBLE_TEST_DATA) / "sample_level_round.txt");
+    // The rest of the recording is Escape back to the menu.
+    const auto game = playScene(
+        recording, 285,
+        {{160, "sample_round_push"}, {235, "sample_round_ladder"}, {282, "sample_round_sent_back"}}, false);
+    EXPECT_EQ(game.at("$score"), "10") << "one coin touched";
+}
+
 TEST(SampleGame, OnTheBoardASwapMakesARunThatVanishesAndTheColumnsFall) {
-    // Match (left of Options) at frame 40; the board is filled by frame 85. The gem in row 4, column 1
+    // Match (left of Options) at frame 60; the board is filled by frame 105. The gem in row 4, column 1
     // is swapped with the one below it: three in row 4 go for 30 points, the columns above fall and new
-    // gems drop in; the board is still again by frame 160.
+    // gems drop in; the board is still again by frame 180.
     const auto game =
-        playScene("5 mouse move 182 414\n40 mouse down 0 182 414\n42 mouse up 0 182 414\n"
-                  "80 mouse move 416 480\n90 mouse down 0 416 480\n91 mouse up 0 416 480\n"
-                  "95 mouse move 416 544\n100 mouse down 0 416 544\n101 mouse up 0 416 544\n",
-                  165, {{85, "sample_board"}, {104, "sample_board_swap"}, {160, "sample_board_fallen"}});
+        playScene("5 mouse move 182 414\n" + kSkipIntro +
+                      "60 mouse down 0 182 414\n62 mouse up 0 182 414\n"
+                      "100 mouse move 416 480\n110 mouse down 0 416 480\n111 mouse up 0 416 480\n"
+                      "115 mouse move 416 544\n120 mouse down 0 416 544\n121 mouse up 0 416 544\n",
+                  185, {{105, "sample_board"}, {124, "sample_board_swap"}, {180, "sample_board_fallen"}});
     EXPECT_EQ(game.at("$score"), "30");
     EXPECT_EQ(game.at("$inLevel"), "1");
 }
 
 TEST(SampleGame, InTheTownPeopleWalkTheRoadsFromPlaceToPlace) {
-    // Roads (right of Options) at frame 40: three people set off from their places along the roads
+    // Roads (right of Options) at frame 60: three people set off from their places along the roads
     // (the pond's two roads are curves); each named place they pass scores a point.
-    const auto game = playScene("5 mouse move 842 414\n40 mouse down 0 842 414\n42 mouse up 0 842 414\n", 240,
-                                {{90, "sample_town"}, {235, "sample_town_later"}});
+    const auto game =
+        playScene("5 mouse move 842 414\n" + kSkipIntro + "60 mouse down 0 842 414\n62 mouse up 0 842 414\n",
+                  260, {{110, "sample_town"}, {255, "sample_town_later"}});
     EXPECT_GE(textToInt(game.at("$score")), 4);
 }
 
