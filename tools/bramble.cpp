@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
                 if (!told && singletons().console && !singletons().console->logPath().empty()) {
                     told = true;
                     std::fprintf(stderr, "bramble: the game's log and saves are in %s\n",
-                                 fs::path(singletons().console->logPath()).parent_path().string().c_str());
+                                 fs::path(singletons().console->logPath()).lexically_normal().parent_path().string().c_str());
                 }
             };
             singletons().console = nullptr; // the engine makes its own

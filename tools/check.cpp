@@ -233,6 +233,7 @@ public:
         topLevel(p);
         deferred();
         events();
+        screens();
         if (layout_ == Layout::Development) looseFileClashes(p);
         return std::move(report_);
     }
@@ -801,8 +802,10 @@ private:
             error(keyOf(where, "event"), "a handler needs its event name, a text");
         else
             handlers_.push_back({name, keyOf(where, "event"), {}});
-        static const Field kMerge{"merge", K::Int, {}, nullptr, 0, {}};
-        (void)kMerge;
+        static const std::set<std::string> kPointerEvents{"onOver", "onOut", "onDown", "onClick",
+                                                          "onUpOutside"};
+        if (currentGui_ >= 0 && kPointerEvents.contains(name) && !guiPointer_.contains(currentGui_))
+            guiPointer_[currentGui_] = keyOf(where, "event");
         const Json& merge = member(v, "merge");
         if (!merge.is_null() && !merge.is_number_integer() &&
             !(merge.is_string() && (merge == "replace" || merge == "insertBefore" || merge == "append")))
@@ -918,6 +921,11 @@ private:
             if (target.size() > 1 && target[0] == 'G')
                 processUses_.push_back({target, keyOf(where, "target"), context});
         }
+        if (name == "GuiPressInput" && currentGui_ >= 0 && kindIs("mode", 0, "bind"))
+            guiPress_.insert(currentGui_);
+        if (name == "SetCursor" && kindIs("kind", 2, "enable")) cursorEnabled_ = true;
+        if (name == "LoadingData") loadingData_ = true;
+        if (name == "Process" && firstProcess_.empty()) firstProcess_ = where;
         if (name == "Input" || name == "GuiMouseDown" || name == "GuiPressInput")
             use(inputUses_, textAt("input"), "input");
         if (name == "LevelInput") use(inputUses_, textAt("binding"), "binding");
@@ -956,6 +964,26 @@ private:
         for (const Use& u : timerUses_)
             if (!timers_.contains(std::stoll(u.name)))
                 error(u.where, "no Timer action starts a timer with identifier " + u.name, u.context);
+    }
+
+    // What a screen needs before it shows or takes a click, which nothing in its own records says.
+    void screens() {
+        if (!firstProcess_.empty() && !loadingData_)
+            warning(firstProcess_,
+                    "no LoadingData action loads the pictures of the levels and GUIs that Process "
+                    "opens: they show nothing until it has run (open, LoadingData, then SetProcess "
+                    "active in its done event)");
+        for (const auto& [gui, where] : guiPointer_) {
+            if (!guiPress_.contains(gui))
+                warning(where,
+                        "GUI " + inQuotes(guis_.names[gui]) +
+                            " never runs GuiPressInput (mode bind) to get a pointer button, so its items are "
+                            "never over, down or clicked");
+            else if (!cursorEnabled_)
+                warning(where,
+                        "no SetCursor (kind enable, \"true\") enables the cursor, and while it is off no "
+                        "pointer event reaches a GUI");
+        }
     }
 
     // Events that nothing handles, and handlers that nothing raises, are only warnings: a handler
@@ -1097,10 +1125,12 @@ private:
                 unknownKeys(entry, where, allowed);
                 continue;
             }
+            currentGui_ = std::string_view(name) == "guis" ? static_cast<int>(i) : -1;
             if (std::string_view(name) == "levels" && member(entry, "script").is_string())
                 levelScripts_.push_back({entry["script"].get<std::string>(), keyOf(where, "script"), {}});
             record(type.name, type.fields, entry, where, {}, extra);
         }
+        currentGui_ = -1;
     }
 
     void images(Json& p) {
@@ -1413,6 +1443,11 @@ private:
     std::vector<std::string> callPrefixes_;
     std::set<std::string> processes_;
     std::set<std::int64_t> timers_;
+    int currentGui_ = -1;
+    std::map<int, std::string> guiPointer_; // GUIs with pointer handlers: the first one
+    std::set<int> guiPress_;                // GUIs that bind a pointer button
+    bool cursorEnabled_ = false, loadingData_ = false;
+    std::string firstProcess_;
 };
 
 } // namespace

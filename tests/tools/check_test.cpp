@@ -49,7 +49,8 @@ Project oneButtonGame() {
                    "views": [{"kind": "static", "name": "Stand", "image": 0, "frame": 1,
                               "sizes": [{"width": 32, "height": 32, "offsetX": 0, "offsetY": 0}]}],
                    "handlers": [{"event": "onClick", "actions": [{"action": "PlaySound", "sound": 0}]}]}],
-      "inputEvents": {"events": [{"name": "Fire", "bindings": [{"device": "keyboard", "code": 4}]}]},
+      "inputEvents": {"events": [{"name": "Fire", "bindings": [{"device": "keyboard", "code": 4}]},
+                                 {"name": "Click", "bindings": [{"device": "mouse", "code": 0}]}]},
       "gameScript": {"handlers": [
         {"event": "onCreate", "actions": [
           {"action": "Process", "kind": "gui", "resource": "Menu", "name": "GMenu"},
@@ -62,11 +63,13 @@ Project oneButtonGame() {
           {"action": "LoadingData", "itemEvent": "", "doneEvent": "onLoaded"}]},
         {"event": "onLoaded", "actions": [
           {"action": "SetProcess", "name": "field", "kind": "active", "value": "true"},
-          {"action": "SetLevel", "kind": 4, "arguments": ["Menu"]}]}]},
+          {"action": "SetLevel", "kind": 4, "arguments": ["Menu"]}]},
+        {"event": "onInit", "actions": [{"action": "SetCursor", "kind": "enable", "arguments": ["true"]}]}]},
       "levels": [{"name": "Field", "width": 800, "height": 600, "script": "", "objectCount": 1,
                   "layers": [{"kind": "item", "name": "Things", "width": 800, "height": 600,
                               "objects": [{"record": 0, "levelIndex": 0, "position": [{"x": 0, "y": 0}], "box": null}]}]}],
       "guis": [{"name": "Menu", "itemCount": 2,
+                "handlers": [{"event": "onCreate", "actions": [{"action": "GuiPressInput", "mode": "bind", "input": "Click"}]}],
                 "root": {"kind": "panel", "id": 0, "enabled": true, "mouseMode": "check",
                          "geometry": [{"x": 0, "y": 0, "pivotX": 0, "pivotY": 0, "width": 800, "height": 600, "scaleX": 1, "scaleY": 1}],
                          "alpha": 1,
@@ -194,6 +197,12 @@ const Case kCases[] = {
          p.json["images"][1]["name"] = "Graphics\\Herob";
      },
      true, "images[1].name (its frame table)", "\"Graphics/Hedat\""},
+    {"GuiWithoutPointerButton", [](Project& p) { p.json["guis"][0]["handlers"] = Json::array(); }, false,
+     kButton + ".handlers[0].event", "never runs GuiPressInput"},
+    {"CursorNeverEnabled", [](Project& p) { p.json["gameScript"]["handlers"].erase(4); }, false,
+     kButton + ".handlers[0].event", "no SetCursor (kind enable, \"true\") enables the cursor"},
+    {"NoLoadingData", [](Project& p) { handlerActions(p, 2).erase(1); }, false,
+     "gameScript.handlers[0].actions[0]", "no LoadingData action loads the pictures"},
     {"NotAnObject", [](Project& p) { p.json = Json::array(); }, true, "", "project.json must be an object"},
 };
 
