@@ -266,6 +266,33 @@ TEST(Check, NamesPackToTheSameBytesAsIndexes) {
                   pack(p.json, memoryReader(p.files), layout));
 }
 
+// The complete projects docs/CONTENT.md shows (indented blocks starting with "layout") check clean,
+// so an author copying them starts from working content.
+TEST(Check, TheProjectsOfTheGuideCheckWithoutErrors) {
+    std::ifstream in(std::string(BRAMBLE_TEST_DATA) + "/../../docs/CONTENT.md", std::ios::binary);
+    std::string line, block;
+    std::vector<std::string> projects;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line == "    {") {
+            inside = true;
+            block.clear();
+        }
+        if (inside) block += (line.size() >= 4 ? line.substr(4) : line) + "\n";
+        if (inside && line == "    }") {
+            inside = false;
+            if (block.find("\"layout\"") != std::string::npos) projects.push_back(block);
+        }
+    }
+    ASSERT_GE(projects.size(), 2u);
+    for (const std::string& text : projects) {
+        const Json project = Json::parse(text);
+        const CheckReport report = checkProject(project, {}, projectLayout(project));
+        for (const Finding& f : report.findings)
+            if (f.error) ADD_FAILURE() << f.text();
+    }
+}
+
 TEST(Check, NearestNamesAreSlipsOnly) {
     EXPECT_EQ(nearestName("imgaes", {"images", "waves"}), "images");
     EXPECT_EQ(nearestName("FIRE", {"Fire"}), "Fire");
