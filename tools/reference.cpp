@@ -321,7 +321,8 @@ void inputSection(std::ostringstream& out) {
     out << "## Input\n\nAn input event (`inputEvents.events`) is a `name` and `bindings` of `{device, "
            "code}`.\n\n"
            "Keyboard codes (device `keyboard`), and the virtual-key code a `--input` script presses for each "
-           "(`12 key down 0x25`, `20 key up 0x25`):\n\n| Code | Key | `--input` key code |\n|---|---|---|\n";
+           "(`12 key down 0x25` or `12 key down Left`):\n\n| Code | Key | `--input` key code "
+           "|\n|---|---|---|\n";
     char hex[8];
     for (const KeyCode& k : keyboardCodes()) {
         std::snprintf(hex, sizeof hex, "0x%02X", k.virtualKey);
@@ -330,15 +331,17 @@ void inputSection(std::ostringstream& out) {
     out << "\nOther keyboard codes bind no key. Mouse codes: 0 left, 1 right, 2 middle button; 3 to 6 the "
            "pointer "
            "beyond the left, right, top or bottom edge while confined. Joystick codes: 0 to 3 buttons 1 to "
-           "4; 101 to "
-           "104 left, right, up, down.\n\n"
-           "A `--input` script has one event per line, `FRAME WHAT ...`: `key down CODE [UNIT]`, `key up "
-           "CODE` "
-           "(virtual-key codes: letters and digits are their capital ASCII codes, `0x41` for A), `text "
-           "WORDS`, "
-           "`mouse move X Y`, `mouse down BUTTON X Y`, `mouse up BUTTON X Y` (client pixels), `wheel 1|-1`, "
-           "`joy move X Y`, `joy down BITS`, `joy up BITS`, `close`, `activate`, `deactivate`, `minimise`, "
-           "`restore`. Numbers are decimal or 0x hexadecimal; `#` starts a comment line.\n\n";
+           "4; "
+           "101 to 104 left, right, up, down.\n\n"
+           "A `--input` script has one event per line, `FRAME WHAT ...`: `key down KEY [UNIT]`, `key up KEY` "
+           "(a virtual-key code, letters and digits being their capital ASCII codes, `0x41` for A; or a key "
+           "name: `Left`, `Right`, `Up`, `Down`, `Space`, `Escape`, `Shift`, `Control`, `Return`, `Tab`, "
+           "`Back`, `Alt`, `A`..`Z`, `F1`..`F12`; a number is always a code), `text WORDS`, `mouse move X "
+           "Y`, "
+           "`mouse down BUTTON X Y`, `mouse up BUTTON X Y` (client pixels), `wheel 1|-1`, `joy move X Y`, "
+           "`joy down BITS`, `joy up BITS`, `close`, `activate`, `deactivate`, `minimise`, `restore`. "
+           "Numbers "
+           "are decimal or 0x hexadecimal; `#` starts a comment line.\n\n";
 }
 
 } // namespace
