@@ -160,7 +160,9 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        std::cout << topic->help();
+        // App::help() of the parent would describe the selected subcommand ("help") instead.
+        std::cout << topic->get_formatter()->make_help(topic, topic == &app ? "bramble" : topic->get_name(),
+                                                       CLI::AppFormatMode::Normal);
         return 0;
     }
 
@@ -197,7 +199,11 @@ int main(int argc, char** argv) {
                 if (!told && singletons().console && !singletons().console->logPath().empty()) {
                     told = true;
                     std::fprintf(stderr, "bramble: the game's log and saves are in %s\n",
-                                 fs::path(singletons().console->logPath()).lexically_normal().parent_path().string().c_str());
+                                 fs::path(singletons().console->logPath())
+                                     .lexically_normal()
+                                     .parent_path()
+                                     .string()
+                                     .c_str());
                 }
             };
             singletons().console = nullptr; // the engine makes its own
