@@ -872,6 +872,30 @@ private:
             if (a.contains(f.name))
                 field(type->name, f, type->fields, a[f.name], keyOf(where, f.name), a, context);
         uses(*type, a, where, context);
+        if (std::string_view(type->name) == "Create" && a.contains("object"))
+            objectText(a["object"], keyOf(where, "object"), context);
+    }
+
+    // Create names the object record by its index as a text; the record's name is written as that.
+    void objectText(Json& v, const std::string& where, const std::string& context) {
+        if (!v.is_string() || resolvedAtRunTime(v.get<std::string>())) return;
+        const std::string text = v.get<std::string>();
+        const bool number = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        if (number) {
+            if (text.size() > 9 || std::stoul(text) >= objects_.size())
+                error(where,
+                      "object record " + text + " does not exist: the project has " +
+                          std::to_string(objects_.size()),
+                      context);
+            return;
+        }
+        for (std::size_t i = 0; i < objects_.size(); ++i)
+            if (objects_.present[i] && objects_.names[i] == text) {
+                v = std::to_string(i);
+                return;
+            }
+        error(where, "no object record is named " + inQuotes(text) + didYouMean(text, objects_.names),
+              context);
     }
 
     // What an action names by text: events, processes, levels and GUIs, input events, timers.

@@ -175,7 +175,8 @@ void conventions(std::ostringstream& out) {
   its `name` (or the name without folder and extension), an object record or wave by its `name`,
   sounds, fonts, cursors, tiles, collision records and particle effects by a `name` label the
   project gives them (the label is the project's own and is not packed), a localized text by its
-  words in the first language. `pack` writes the index.
+  words in the first language; `Create`'s `object` (a record index as a text) by the record's name.
+  `pack` writes the index.
 - **Texts in actions** are resolved when the action runs: a text beginning with `#` (the current
   level), `$` (the game), `%` (the running script), `&` (the running GUI item's GUI) or `@` (the
   other script) names a variable; two-character texts `v0`..`v9`, `vs`, `b0`..`b9`, `x0`..`x9`, `mx`,

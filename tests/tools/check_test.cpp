@@ -197,6 +197,13 @@ const Case kCases[] = {
          p.json["images"][1]["name"] = "Graphics\\Herob";
      },
      true, "images[1].name (its frame table)", "\"Graphics/Hedat\""},
+    {"CreatedRecordUnknown",
+     [](Project& p) {
+         handlerActions(p, 3).push_back(
+             Json{{"action", "Create"}, {"object", "Heor"}, {"layer", "Things"}, {"x", "0"}, {"y", "0"}});
+     },
+     true, "gameScript.handlers[3].actions[2].object",
+     "no object record is named \"Heor\"; did you mean \"Hero\"?"},
     {"GuiWithoutPointerButton", [](Project& p) { p.json["guis"][0]["handlers"] = Json::array(); }, false,
      kButton + ".handlers[0].event", "never runs GuiPressInput"},
     {"CursorNeverEnabled", [](Project& p) { p.json["gameScript"]["handlers"].erase(4); }, false,
@@ -250,7 +257,7 @@ TEST(Check, TheWorkingGameChecksCleanAndPacks) {
 }
 
 TEST(Check, NamesPackToTheSameBytesAsIndexes) {
-    const Project p = oneButtonGame();
+    Project p = oneButtonGame();
     Project named = p;
     Json& viewsOfButton = named.json["guis"][0]["root"]["children"][0]["views"];
     viewsOfButton[0]["image"] = "Button"; // the bare name of Graphics\Button.png
@@ -260,6 +267,10 @@ TEST(Check, NamesPackToTheSameBytesAsIndexes) {
     named.json["fonts"][0]["image"] = "Graphics\\Hero.png";
     named.json["objects"][0]["handlers"][0]["actions"][0]["sound"] = "click";
     named.json["levels"][0]["layers"][0]["objects"][0]["record"] = "Hero";
+    Json create{{"action", "Create"}, {"object", "0"}, {"layer", "Things"}, {"result", "none"}};
+    p.json["gameScript"]["handlers"][3]["actions"].push_back(create);
+    create["object"] = "Hero";
+    named.json["gameScript"]["handlers"][3]["actions"].push_back(create);
     std::vector<Finding> warnings;
     for (Layout layout : {Layout::Packed, Layout::Development})
         EXPECT_EQ(checkedPack(named.json, memoryReader(named.files), layout, warnings),
