@@ -950,6 +950,9 @@ private:
         if (name == "SetCursor" && kindIs("kind", 2, "enable")) cursorEnabled_ = true;
         if (name == "LoadingData") loadingData_ = true;
         if (name == "Process" && firstProcess_.empty()) firstProcess_ = where;
+        if ((name == "Create" || name == "SetLayer" || name == "ShowParticleLayer") &&
+            !textAt("layer").empty())
+            use(layerUses_, textAt("layer"), "layer");
         if (name == "Input" || name == "GuiMouseDown" || name == "GuiPressInput")
             use(inputUses_, textAt("input"), "input");
         if (name == "LevelInput") use(inputUses_, textAt("binding"), "binding");
@@ -985,6 +988,12 @@ private:
         Table processes{"process", {processes_.begin(), processes_.end()}, {}};
         named(processUses_, processes, processes_.empty() ? " (no Process action opens one)" : "");
         named(inputUses_, inputs_, " (inputEvents.events)");
+        // Layers are found by name in the current level: a name no level has is a slip.
+        Table layers{"layer of any level", {}, {}};
+        for (const Json& level : list(report_.resolved, "levels"))
+            for (const Json& layer : list(level, "layers"))
+                layers.names.push_back(textOrEmpty(member(layer, "name")));
+        if (!layers.names.empty()) named(layerUses_, layers);
         for (const Use& u : timerUses_)
             if (!timers_.contains(std::stoll(u.name)))
                 error(u.where, "no Timer action starts a timer with identifier " + u.name, u.context);
@@ -1462,6 +1471,7 @@ private:
     Table images_, fonts_, sounds_, waves_, objects_, particles_, tiles_, collisions_, levels_, guis_,
         scripts_, groups_, inputs_, texts_;
     std::vector<int> imageFrames_;
+    std::vector<Use> layerUses_;
     std::vector<Use> handlers_, calls_, levelUses_, guiUses_, resourceUses_, processUses_, inputUses_,
         timerUses_, levelScripts_;
     std::vector<std::string> callPrefixes_;

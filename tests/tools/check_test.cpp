@@ -204,6 +204,12 @@ const Case kCases[] = {
      },
      true, "gameScript.handlers[3].actions[2].object",
      "no object record is named \"Heor\"; did you mean \"Hero\"?"},
+    {"LayerUnknown",
+     [](Project& p) {
+         handlerActions(p, 3).push_back(Json{{"action", "Create"}, {"object", "Hero"}, {"layer", "Thing"}});
+     },
+     true, "gameScript.handlers[3].actions[2].layer",
+     "no layer of any level is named \"Thing\"; did you mean \"Things\"?"},
     {"GuiWithoutPointerButton", [](Project& p) { p.json["guis"][0]["handlers"] = Json::array(); }, false,
      kButton + ".handlers[0].event", "never runs GuiPressInput"},
     {"CursorNeverEnabled", [](Project& p) { p.json["gameScript"]["handlers"].erase(4); }, false,
