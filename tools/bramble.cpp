@@ -1,8 +1,11 @@
 // bramble: make, inspect and run BrambleEngine content.
 #include "app/console.h"
 #include "app/engine.h"
+#include "check.h"
+#include "content/text.h"
 #include "film.h"
 #include "project.h"
+#include "reference.h"
 #include "run.h"
 #include "system/sdl/sdl_os.h"
 
@@ -16,6 +19,8 @@ using namespace bramble::tool;
 
 namespace {
 
+constexpr const char* kBrambleVersion = BRAMBLE_VERSION;
+
 // Progress lines overwrite each other, so they are only for a person watching a terminal.
 bool stdoutIsTerminal() {
     std::error_code error;
@@ -23,19 +28,53 @@ bool stdoutIsTerminal() {
     return !error && (target.starts_with("/dev/pts/") || target.starts_with("/dev/tty"));
 }
 
-int packCommand(const std::string& source, const std::string& gameDir, const std::string& layoutName) {
+Layout chosenLayout(const Json& project, const std::string& layoutName) {
+    return layoutName.empty()       ? projectLayout(project)
+           : layoutName == "packed" ? Layout::Packed
+                                    : Layout::Development;
+}
+
+int checkCommand(const std::string& source, const std::string& layoutName) {
     const Project project = readProjectFolder(source);
-    const Layout layout = layoutName.empty()       ? projectLayout(project.json)
-                          : layoutName == "packed" ? Layout::Packed
-                                                   : Layout::Development;
+    const CheckReport report =
+        checkProject(project.json, folderReader(source), chosenLayout(project.json, layoutName));
+    for (const Finding& f : report.findings) std::printf("%s\n", f.text().c_str());
+    std::printf("%s: %zu error%s, %zu warning%s\n", source.c_str(), report.errors(),
+                report.errors() == 1 ? "" : "s", report.warnings(), report.warnings() == 1 ? "" : "s");
+    return report.errors() == 0 ? 0 : 1;
+}
+
+int packCommand(const std::string& source, const std::string& gameDir, const std::string& layoutName,
+                bool replace) {
+    const Project project = readProjectFolder(source);
+    const Layout layout = chosenLayout(project.json, layoutName);
+    // The engine picks its layout by which main data file exists: files of the other layout would
+    // be read instead of (or beside) what is written now.
+    const std::vector<std::string> other = otherLayoutFiles(gameDir, layout);
+    if (!other.empty() && !replace) {
+        std::string list;
+        for (const std::string& name : other) list += ", " + name;
+        throw ContentError(gameDir + " holds content of the other layout (" + list.substr(2) +
+                           "), which the engine would " +
+                           (layout == Layout::Packed ? "find beside" : "read instead of") +
+                           " what is packed now: remove it, or pass --replace to have pack remove it");
+    }
     Progress progress;
     if (stdoutIsTerminal())
         progress = [](std::size_t done, std::size_t total) {
             std::printf("\rpacking %zu/%zu", done, total);
             std::fflush(stdout);
         };
-    const FileSet files = pack(project.json, folderReader(source), layout, progress);
+    std::vector<Finding> warnings;
+    const FileSet files = checkedPack(project.json, folderReader(source), layout, warnings, progress);
     if (progress) std::printf("\n");
+    for (const Finding& w : warnings) std::fprintf(stderr, "%s\n", w.text().c_str());
+    for (const std::string& name : other) {
+        std::error_code error;
+        fs::remove_all(fs::path(gameDir) / name, error);
+        if (error) throw ContentError(gameDir + "/" + name + ": cannot be removed: " + error.message());
+        std::printf("removed %s (the other layout)\n", name.c_str());
+    }
     writeFiles(files, gameDir);
     for (const auto& [name, bytes] : files) std::printf("%s (%zu bytes)\n", name.c_str(), bytes.size());
     return 0;
@@ -57,17 +96,27 @@ int main(int argc, char** argv) {
     if (const int box = sys::runMessageBoxProgram(argc, argv); box >= 0) return box;
     CLI::App app{"bramble: make, inspect and run BrambleEngine content"};
     app.require_subcommand(1, 1);
+    app.set_version_flag("--version", std::string("bramble ") + kBrambleVersion);
 
     std::string source, gameDir, outDir, layout;
-    auto* packCmd = app.add_subcommand("pack", "Write a game's content files from a content project");
+    bool replace = false;
+    auto* packCmd =
+        app.add_subcommand("pack", "Write a game's content files from a content project (checked first)");
     packCmd->add_option("SOURCE", source, "Project folder holding project.json")->required();
     packCmd->add_option("GAME_DIR", gameDir, "Game folder to write Content/ into")->required();
     packCmd->add_option("--layout", layout, "dev or packed (default: the project's)")
         ->check(CLI::IsMember({"dev", "packed"}));
+    packCmd->add_flag("--replace", replace, "Remove content of the other layout from GAME_DIR first");
+
+    auto* checkCmd = app.add_subcommand("check", "Check a content project without packing it");
+    checkCmd->add_option("PROJECT", source, "Project folder holding project.json")->required();
+    checkCmd->add_option("--layout", layout, "dev or packed (default: the project's)")
+        ->check(CLI::IsMember({"dev", "packed"}));
 
     auto* dumpCmd = app.add_subcommand("dump", "Read a game's content files back into a project");
-    dumpCmd->add_option("GAME_DIR", gameDir)->required();
-    dumpCmd->add_option("OUT_DIR", outDir)->required();
+    dumpCmd->add_option("GAME_DIR", gameDir, "Game folder holding Content/ (either layout)")->required();
+    dumpCmd->add_option("OUT_DIR", outDir, "Project folder to write project.json and its files into")
+        ->required();
 
     std::vector<std::string> pictures;
     int filmFps = 25;
@@ -77,18 +126,27 @@ int main(int argc, char** argv) {
     filmCmd->add_option("--fps", filmFps, "Pictures per second")->check(CLI::PositiveNumber);
 
     auto* infoCmd = app.add_subcommand("info", "Summarise a game folder");
-    infoCmd->add_option("GAME_DIR", gameDir)->required();
+    infoCmd->add_option("GAME_DIR", gameDir, "Game folder holding Content/")->required();
+
+    auto* referenceCmd =
+        app.add_subcommand("reference", "Write the content reference (Markdown) to standard output");
+    auto* schemaCmd = app.add_subcommand("schema", "Write a JSON Schema of project.json to standard output");
+
+    std::vector<std::string> helpTopic;
+    auto* helpCmd = app.add_subcommand("help", "Describe bramble or one of its commands");
+    helpCmd->add_option("COMMAND", helpTopic, "The command to describe");
 
     RunOptions run;
     std::int64_t frames = 0;
-    int step = 0;
+    double step = 0;
     auto* runCmd = app.add_subcommand("run", "Run the engine on a game folder");
-    runCmd->add_option("GAME_DIR", run.gameDir)->required();
+    runCmd->add_option("GAME_DIR", run.gameDir, "Game folder holding Content/ (made by pack)")->required();
     runCmd->add_flag("--headless", run.headless, "No window, sound card or real time");
     auto* framesOpt = runCmd->add_option("--frames", frames, "Headless: close the window at this frame")
                           ->check(CLI::PositiveNumber);
     auto* stepOpt =
-        runCmd->add_option("--step", step, "Headless: milliseconds per frame")->check(CLI::PositiveNumber);
+        runCmd->add_option("--step", step, "Headless: milliseconds per frame, fractions allowed (16.667)")
+            ->check(CLI::PositiveNumber);
     runCmd->add_option("--input", run.inputFile, "Headless: input script");
     runCmd->add_option("--screenshot", run.screenshots, "Headless: FRAME:PNG, repeatable");
     runCmd->add_option("--user-dir", run.userDir, "Headless: the per-user folder");
@@ -100,6 +158,21 @@ int main(int argc, char** argv) {
                        "At exit, write the variables and registers to this JSON file");
 
     CLI11_PARSE(app, argc, argv);
+    if (*helpCmd) {
+        CLI::App* topic = &app;
+        if (!helpTopic.empty()) {
+            try {
+                topic = app.get_subcommand(helpTopic.front());
+            } catch (const CLI::OptionNotFound&) {
+                std::fprintf(stderr, "bramble: no command \"%s\"\n", helpTopic.front().c_str());
+                return 1;
+            }
+        }
+        // App::help() of the parent would describe the selected subcommand ("help") instead.
+        std::cout << topic->get_formatter()->make_help(topic, topic == &app ? "bramble" : topic->get_name(),
+                                                       CLI::AppFormatMode::Normal);
+        return 0;
+    }
 
     // The engine's readers end through the fatal path; here that path reports and carries on.
     Console console;
@@ -108,12 +181,21 @@ int main(int argc, char** argv) {
 
     int code = 1;
     try {
-        if (*packCmd) code = packCommand(source, gameDir, layout);
+        if (*packCmd) code = packCommand(source, gameDir, layout, replace);
+        if (*checkCmd) code = checkCommand(source, layout);
         if (*dumpCmd) code = dumpCommand(gameDir, outDir);
         if (*filmCmd) {
             writeFiles(
                 {{fs::path(outDir).filename().string(), encodeFilm(filmFromPictures(pictures, filmFps))}},
                 fs::path(outDir).parent_path().string());
+            code = 0;
+        }
+        if (*referenceCmd) {
+            std::cout << referenceMarkdown();
+            code = 0;
+        }
+        if (*schemaCmd) {
+            std::cout << projectJsonSchema().dump(2) << "\n";
             code = 0;
         }
         if (*infoCmd) {
@@ -124,6 +206,20 @@ int main(int argc, char** argv) {
             if (*framesOpt) run.frames = frames;
             if (*stepOpt) run.stepMillis = step;
             if (*seedOpt) run.seed = seed;
+            // The game's log reaches the terminal as it is written; Console.txt is kept as well.
+            run.logEcho = [](const std::string& line) {
+                std::fprintf(stderr, "%s\n", contentToUtf8(line).c_str());
+                static bool told = false;
+                if (!told && singletons().console && !singletons().console->logPath().empty()) {
+                    told = true;
+                    std::fprintf(stderr, "bramble: the game's log and saves are in %s\n",
+                                 fs::path(singletons().console->logPath())
+                                     .lexically_normal()
+                                     .parent_path()
+                                     .string()
+                                     .c_str());
+                }
+            };
             singletons().console = nullptr; // the engine makes its own
             code = runGame(run);
         }

@@ -303,15 +303,20 @@ private:
         }
     }
 
+    // The image entry that holds pictures of `index`; pictures of an index without an image record
+    // (absent, given as bytes or beyond the table) are kept in "strayPictures" so that they pack back.
     Json* imageAt(std::int32_t index, const std::string& file) {
         Json& images = project_.json["images"];
-        if (index < 0 || static_cast<std::size_t>(index) >= images.size() || images[index].is_null() ||
-            images[index].contains("hex") || images[index].contains("raw")) {
-            notes_.push_back(file + ": pictures of image " + std::to_string(index) +
-                             " have no image record; dropped");
-            return nullptr;
-        }
-        return &images[index];
+        if (index >= 0 && static_cast<std::size_t>(index) < images.size() && !images[index].is_null() &&
+            !images[index].contains("hex") && !images[index].contains("raw"))
+            return &images[index];
+        Json& stray = project_.json["strayPictures"];
+        for (Json& entry : stray)
+            if (entry["image"] == index) return &entry;
+        notes_.push_back(file + ": pictures of image " + std::to_string(index) +
+                         " have no image record; kept in strayPictures");
+        stray.push_back(Json{{"image", index}});
+        return &stray.back();
     }
 
     void imageDirectory(ByteReader& r, const std::string& folder, const std::function<Json&(Json&)>& slot) {

@@ -306,16 +306,31 @@ private:
         return blocks;
     }
 
-    // The directory of the images that have pictures under `key` (in `group` when given).
+    // The directory of the images that have pictures under `key` (in `group` when given), with the
+    // stray pictures of indexes that have no image record, in index order.
     Bytes directory(const char* key, const std::string& group = {}) {
-        ByteWriter out;
-        const Json& images = listAt(p_, "images");
-        for (std::size_t i = 0; i < images.size(); ++i) {
-            const Json* pictures = &at(images[i], key);
+        std::vector<std::tuple<std::int64_t, const Json*, std::string>> entries;
+        auto add = [&](std::int64_t index, const Json& holder, const std::string& what) {
+            const Json* pictures = &at(holder, key);
             if (!group.empty()) pictures = &at(*pictures, group.c_str());
-            if (pictures->is_null()) continue;
-            out.u8(1).i32(static_cast<std::int32_t>(i));
-            for (const Bytes& b : pictureBlocks(*pictures, "images[" + std::to_string(i) + "]")) out.block(b);
+            if (!pictures->is_null()) entries.emplace_back(index, pictures, what);
+        };
+        const Json& images = listAt(p_, "images");
+        for (std::size_t i = 0; i < images.size(); ++i)
+            add(static_cast<std::int64_t>(i), images[i], "images[" + std::to_string(i) + "]");
+        const Json& stray = listAt(p_, "strayPictures");
+        for (std::size_t i = 0; i < stray.size(); ++i) {
+            const Json& index = at(stray[i], "image");
+            if (!index.is_number_integer())
+                throw ContentError("strayPictures[" + std::to_string(i) + "].image: an image index");
+            add(index.get<std::int64_t>(), stray[i], "strayPictures[" + std::to_string(i) + "]");
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+        ByteWriter out;
+        for (const auto& [index, pictures, what] : entries) {
+            out.u8(1).i32(static_cast<std::int32_t>(index));
+            for (const Bytes& b : pictureBlocks(*pictures, what)) out.block(b);
         }
         out.u8(0);
         return std::move(out.out);

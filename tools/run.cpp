@@ -14,11 +14,13 @@
 
 #include "app/engine.h"
 #include "app/game.h"
+#include "app/log_echo.h"
 #include "script/registers.h"
 #include "script/script.h"
 #include "script/var.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +44,11 @@ std::int64_t number(std::string_view text, const std::string& what) {
 
 sys::HeadlessConfig headlessConfig(const RunOptions& options) {
     sys::HeadlessConfig config;
-    if (options.stepMillis) config.frameStepMicros = static_cast<std::int64_t>(*options.stepMillis) * 1000;
+    if (options.stepMillis) {
+        if (!(*options.stepMillis > 0) || *options.stepMillis > 3600000)
+            throw ContentError("--step: milliseconds per frame, more than 0");
+        config.frameStepMicros = std::max<std::int64_t>(1, std::llround(*options.stepMillis * 1000));
+    }
     if (!options.userDir.empty()) {
         config.userDataFolder = options.userDir;
         if (config.userDataFolder.back() != '/') config.userDataFolder += '/';
@@ -63,7 +69,12 @@ sys::HeadlessConfig headlessConfig(const RunOptions& options) {
         const auto colon = shot.find(':');
         if (colon == std::string::npos || colon + 1 == shot.size())
             throw ContentError("--screenshot \"" + shot + "\": give FRAME:PNG");
-        config.screenshots.push_back({number(shot.substr(0, colon), "--screenshot"), shot.substr(colon + 1)});
+        const std::int64_t frame = number(shot.substr(0, colon), "--screenshot");
+        // The window closes at --frames, so a later frame is never drawn.
+        if (options.frames && frame > *options.frames)
+            throw ContentError("--screenshot \"" + shot + "\": frame " + std::to_string(frame) +
+                               " comes after the run ends at --frames " + std::to_string(*options.frames));
+        config.screenshots.push_back({frame, shot.substr(colon + 1)});
     }
     return config;
 }
@@ -106,12 +117,27 @@ std::optional<std::uint32_t> runSeed(const RunOptions& options, const sys::Headl
     return std::nullopt;
 }
 
+std::string notAGameFolder(const std::string& gameDir) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path dir(gameDir);
+    if (fs::exists(dir / paths::kPackedData, error) || fs::exists(dir / paths::kDevData, error)) return {};
+    if (fs::exists(dir / "project.json", error))
+        return gameDir +
+               " is a content project, not yet packed: pack it into a game folder with `bramble pack " +
+               gameDir + " GAME_DIR`, then run GAME_DIR";
+    if (!fs::is_directory(dir, error)) return gameDir + ": no such folder";
+    return gameDir + " holds no game content (" + paths::kPackedData + " or " + paths::kDevData +
+           "): make it with `bramble pack PROJECT " + gameDir + "`";
+}
+
 int runGame(const RunOptions& options) {
     if (options.headless && !options.recordFile.empty())
         throw ContentError("--record records a game played in a window; leave out --headless");
     if (!options.headless && (options.frames || options.stepMillis || !options.inputFile.empty() ||
                               !options.screenshots.empty() || !options.userDir.empty()))
         throw ContentError("--frames, --step, --input, --screenshot and --user-dir need --headless");
+    if (const std::string why = notAGameFolder(options.gameDir); !why.empty()) throw ContentError(why);
 #ifdef BRAMBLE_TOOL_HAS_ENGINE
     std::string root = options.gameDir;
     if (root.empty() || root.back() != '/') root += '/';
@@ -121,6 +147,10 @@ int runGame(const RunOptions& options) {
     std::optional<sys::HeadlessConfig> config;
     if (options.headless) config = headlessConfig(options);
     engine.seed = runSeed(options, config ? &*config : nullptr);
+    setLogEcho(options.logEcho);
+    struct EchoOff {
+        ~EchoOff() { setLogEcho({}); }
+    } echoOff;
     // A recorded session needs a seed it can write down.
     if (!options.recordFile.empty() && !engine.seed) engine.seed = std::random_device{}();
     if (!options.dumpVars.empty()) {

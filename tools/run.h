@@ -4,6 +4,7 @@
 #include "system/headless/headless_config.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,14 +15,20 @@ struct RunOptions {
     std::string gameDir;
     bool headless = false;
     std::optional<std::int64_t> frames;   // headless: the window is closed at this frame
-    std::optional<int> stepMillis;        // headless: virtual time per frame
+    std::optional<double> stepMillis;     // headless: virtual time per frame (16.667 for 60 a second)
     std::string inputFile;                // headless: input script
     std::vector<std::string> screenshots; // headless: "FRAME:PNG"
     std::string userDir;                  // headless: per-user folder
     std::optional<std::uint32_t> seed;    // the random generator's seed instead of the clock
     std::string dumpVars;                 // JSON file of the variables and registers at exit
     std::string recordFile;               // windowed: the session, written for a headless replay
+    // Told each line the game writes to its log (Console.txt), as it is written.
+    std::function<void(const std::string& line)> logEcho;
 };
+
+// Why a folder cannot be run as a game ("" when it can): a content project not yet packed, or a
+// folder without the engine's content files.
+std::string notAGameFolder(const std::string& gameDir);
 
 // The game's and the current level's variables (with their children) and the registers, as JSON.
 std::string variablesJson();

@@ -1637,6 +1637,31 @@ const ActionType* findActionType(std::string_view name) {
     return nullptr;
 }
 
+NamedValues layerKinds() {
+    return kLayerKinds;
+}
+
+const RecordType* layerKindRecord(std::int32_t kind) {
+    const LayerKindType* type = findLayerKind(kind);
+    return type ? type->record : nullptr;
+}
+
+std::span<const Field> layerSharedFields() {
+    return kLayerShared;
+}
+
+std::span<const char* const> particleCurveNames() {
+    return kParticleCurveNames;
+}
+
+const Field& roadPointsField() {
+    return kRoadPointsField;
+}
+
+const Field& roadTargetsField() {
+    return kRoadTargetsField;
+}
+
 void encodeRecord(const RecordType& type, const Json& value, ByteWriter& out, const CodecContext& context) {
     encodeFields(type.name, type.fields, value, out, context);
 }

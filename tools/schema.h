@@ -112,6 +112,17 @@ std::span<const ActionType> actionTypes();
 const ActionType* findActionType(std::int32_t index);
 const ActionType* findActionType(std::string_view name);
 
+// For the checker and the reference: the layer kinds (by number and name), the description of a
+// kind (null while its bytes stay bytes), the fields every layer starts with, and the names of the
+// particle curves in their order.
+NamedValues layerKinds();
+const RecordType* layerKindRecord(std::int32_t kind);
+std::span<const Field> layerSharedFields();
+std::span<const char* const> particleCurveNames();
+// The two listed parts of a road network (its next-hop table has one row per point).
+const Field& roadPointsField();
+const Field& roadTargetsField();
+
 // --- The codec ---------------------------------------------------------------------------------
 // Missing fields are written as empty texts, zeros and empty lists.
 void encodeRecord(const RecordType& type, const Json& value, ByteWriter& out, const CodecContext& context);

@@ -1,5 +1,6 @@
 #include "app/console.h"
 
+#include "app/log_echo.h"
 #include "content/text.h"
 #include "system/files.h"
 #include "system/keys.h"
@@ -26,10 +27,22 @@ void writeAll(std::FILE* file, const std::string& text) {
 
 } // namespace
 
+namespace {
+LogEcho& logEcho() {
+    static LogEcho echo;
+    return echo;
+}
+} // namespace
+
+void setLogEcho(LogEcho echo) {
+    logEcho() = std::move(echo);
+}
+
 Console::Console() = default;
 Console::~Console() = default;
 
 void Console::appendLine(const std::string& prefix, const std::string& text) const {
+    if (logEcho()) logEcho()(prefix + text);
     if (logPath_.empty()) return;
     // Opened and closed for every line so that the log is complete on disk even after a crash.
     std::FILE* file = sys::openFile(logPath_, "ab");

@@ -1,4 +1,5 @@
 #include "app/console.h"
+#include "app/log_echo.h"
 #include "support/read_file.h"
 
 #include <filesystem>
@@ -62,6 +63,22 @@ TEST_F(ConsoleTest, FatalLogsShowsTheMessageAndExitsWithZero) {
                 "Kettle Street Stories: Window creation error!");
     EXPECT_EQ(bramble::test::readFileText(dir / "Console.txt"),
               "Initialization window...\r\nError: Window creation error!\r\n");
+}
+
+TEST_F(ConsoleTest, EchoSeesEveryLineAsWrittenAndTheFileStaysTheSame) {
+    std::vector<std::string> echoed;
+    bramble::setLogEcho([&](const std::string& line) { echoed.push_back(line); });
+    console.log(" - loaded %s data", "groups");
+    console.setFatalHandler([](const std::string& message) { throw std::runtime_error(message); });
+    EXPECT_THROW(console.fatal("Broken"), std::runtime_error);
+    Console fileless; // lines before the per-user folder is known are echoed too
+    fileless.log("Initialization data...");
+    bramble::setLogEcho({});
+    console.log("not echoed");
+    EXPECT_EQ(echoed,
+              (std::vector<std::string>{" - loaded groups data", "Error: Broken", "Initialization data..."}));
+    EXPECT_EQ(bramble::test::readFileText(dir / "Console.txt"),
+              " - loaded groups data\r\nError: Broken\r\nnot echoed\r\n");
 }
 
 TEST_F(ConsoleTest, FatalHandlerLetsToolsCarryOn) {

@@ -49,6 +49,17 @@ TEST(InputScript, ParsesEveryEventKind) {
     EXPECT_EQ(parsed.script, expected);
 }
 
+TEST(InputScript, KeysMayBeNamed) {
+    const auto parsed =
+        parseInputScript("12 key down Space\n13 key up left\n14 key down a 0x61\n15 key down F12\n"
+                         "16 key down 7\n17 key up ESCAPE\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.errors.front().message;
+    const InputScript expected = {input::keyDown(12, vk::Space), input::keyUp(13, vk::Left),
+                                  input::keyDown(14, 'A', u'a'), input::keyDown(15, vk::F1 + 11),
+                                  input::keyDown(16, 7),         input::keyUp(17, vk::Escape)};
+    EXPECT_EQ(parsed.script, expected);
+}
+
 TEST(InputScript, ReportsEachBadLineWithItsNumberAndKeepsTheRest) {
     struct Case {
         const char* line;
@@ -63,6 +74,7 @@ TEST(InputScript, ReportsEachBadLineWithItsNumberAndKeepsTheRest) {
         {"5 key down 256", "key code"},
         {"5 key down 0x", "key code"},
         {"5 key down 12abc", "key code"},
+        {"5 key down Spacebar", "key code"},
         {"5 key up 1 0x61", "unexpected"},
         {"5 key down 1 0x10000", "character"},
         {"5 key down 1 2 3", "unexpected"},

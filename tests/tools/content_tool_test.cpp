@@ -118,6 +118,22 @@ TEST(ContentTool, DumpThenPackReproducesEveryFileOfBothLayouts) {
     }
 }
 
+TEST(ContentTool, PicturesOfIndexesWithoutAnImageRecordComeBackByteForByte) {
+    // An absent image (1) and an index beyond the table (9), in the graphics and localization archives.
+    Project p = sampleProject();
+    p.json["strayPictures"] = Json::parse(R"([
+      {"image": 1, "localizedPictures": {"common": [{"png": "art/hero.png", "frameCount": 1}]}},
+      {"image": 9, "pictures": [{"png": "art/hero_small.png", "frameCount": 0}]}])");
+    const FileSet original = pack(p.json, memoryReader(p.files), Layout::Packed);
+    TempFolder temp;
+    writeFiles(original, temp.path());
+    std::vector<std::string> notes;
+    const Project dumped = dump(temp.path(), notes);
+    ASSERT_TRUE(dumped.json.contains("strayPictures"));
+    EXPECT_EQ(dumped.json["strayPictures"].size(), 2u);
+    EXPECT_EQ(pack(dumped.json, memoryReader(dumped.files), Layout::Packed), original);
+}
+
 TEST(ContentTool, DumpKeepsUndescribedScriptsAndStrayBytesAsTheyAre) {
     TempFolder temp;
     FileSet files = packSample(Layout::Packed);

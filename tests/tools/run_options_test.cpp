@@ -46,6 +46,13 @@ TEST(RunOptions, BadOptionsAreRefused) {
         headless([](RunOptions& o) { o.screenshots = {"x:a.png"}; }),
         headless([](RunOptions& o) { o.screenshots = {"5:"}; }),
         headless([&](RunOptions& o) { o.inputFile = badInput; }),
+        // The window closes at --frames: a later screenshot would never be taken.
+        headless([](RunOptions& o) {
+            o.frames = 30;
+            o.screenshots = {"31:a.png"};
+        }),
+        headless([](RunOptions& o) { o.stepMillis = 0; }),
+        headless([](RunOptions& o) { o.stepMillis = -16.667; }),
     };
     for (const RunOptions& options : bad) EXPECT_THROW(headlessConfig(options), ContentError);
     RunOptions windowed;
@@ -66,4 +73,28 @@ TEST(RunOptions, ARecordedSessionBringsItsSeedUnlessOneIsGiven) {
     options.seed = 5;
     EXPECT_EQ(runSeed(options, &config), 5u);
     EXPECT_EQ(runSeed(RunOptions{}, nullptr), std::nullopt);
+}
+
+TEST(RunOptions, StepsMayBeFractionsOfAMillisecond) {
+    RunOptions options;
+    options.headless = true;
+    options.stepMillis = 16.667;
+    options.frames = 30;
+    options.screenshots = {"30:last.png"};
+    EXPECT_EQ(headlessConfig(options).frameStepMicros, 16667);
+}
+
+TEST(RunOptions, AProjectFolderIsNotAGameFolder) {
+    test::TempFolder temp;
+    temp.write("project/project.json", std::vector<std::uint8_t>{'{', '}'});
+    temp.write("game/Content/Data.gdx", std::vector<std::uint8_t>{0});
+    temp.write("devgame/Content/Data/Data.gd", std::vector<std::uint8_t>{0});
+    EXPECT_NE(notAGameFolder(temp.file("project")).find("bramble pack"), std::string::npos);
+    EXPECT_NE(notAGameFolder(temp.file("nowhere")).find("no such folder"), std::string::npos);
+    EXPECT_EQ(notAGameFolder(temp.file("game")), "");
+    EXPECT_EQ(notAGameFolder(temp.file("devgame")), "");
+    RunOptions options;
+    options.headless = true;
+    options.gameDir = temp.file("project");
+    EXPECT_THROW(runGame(options), ContentError);
 }

@@ -204,6 +204,27 @@ constexpr std::pair<std::string_view, InputEventKind> kSimpleEvents[] = {
     {"restore", InputEventKind::Restore},
 };
 
+// Key names a script may give instead of a virtual-key code ("12 key down Space"): the keys
+// content binds, letters as themselves, F1 to F12 (a number is always a code). Case does not matter.
+std::optional<std::int64_t> keyByName(std::string_view name) {
+    static constexpr std::pair<std::string_view, int> kNames[] = {
+        {"left", vk::Left},     {"right", vk::Right},   {"up", vk::Up},       {"down", vk::Down},
+        {"space", vk::Space},   {"escape", vk::Escape}, {"shift", vk::Shift}, {"control", vk::Control},
+        {"return", vk::Return}, {"tab", vk::Tab},       {"back", vk::Back},   {"alt", vk::Menu}};
+    std::string folded(name);
+    for (char& c : folded) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const auto& [known, key] : kNames)
+        if (folded == known) return key;
+    if (folded.size() == 1 &&
+        ((folded[0] >= 'a' && folded[0] <= 'z') || (folded[0] >= '0' && folded[0] <= '9')))
+        return folded[0] >= 'a' ? folded[0] - 'a' + 'A' : folded[0];
+    if (folded.size() >= 2 && folded.size() <= 3 && folded[0] == 'f') {
+        const auto n = parseNumber(folded.substr(1), 1, 12);
+        if (n) return vk::F1 + *n - 1;
+    }
+    return std::nullopt;
+}
+
 struct LineParser {
     std::string_view line;
     std::vector<Token> tokens;
@@ -250,7 +271,11 @@ struct LineParser {
         }
         if (word == "key" && (action == "down" || action == "up")) {
             event.kind = action == "down" ? InputEventKind::KeyDown : InputEventKind::KeyUp;
-            const auto key = number(3, 0, 255, "key code");
+            auto key = number(3, 0, 255, "key code");
+            if (!key && tokens.size() > 3) {
+                key = keyByName(tokens[3].text);
+                if (key) error.clear();
+            }
             if (!key) return std::nullopt;
             event.key = static_cast<int>(*key);
             if (event.kind == InputEventKind::KeyDown && tokens.size() > 4) {

@@ -4,7 +4,8 @@
 //
 //     # comment                      blank lines and lines starting with '#' are skipped
 //     12 key down 0x25               virtual-key code; an optional UTF-16 unit follows: 0x41 0x61
-//     12 key up 0x25
+//     12 key up 0x25                 or a key name: Left, Right, Up, Down, Space, Escape, Shift,
+//     14 key down Space              Control, Return, Tab, Back, Alt, A..Z, F1..F12 (numbers are codes)
 //     12 text Hello                  the rest of the line, UTF-8; \\ \n \t \r and \uXXXX escapes
 //     30 mouse move 512 384          client pixels
 //     31 mouse down 0 512 384        button 0 left, 1 right, 2 middle, then client pixels
