@@ -17,5 +17,5 @@ done
 cmp "$work/shot1.png" "$work/shot2.png"
 cmp "$work/vars1.json" "$work/vars2.json"
 grep -q '"\$score"' "$work/vars1.json"
-grep -A1 '"\$timeLeft"' "$work/vars1.json" | grep -q '"60"'
+grep -A1 '"\$timeLeft"' "$work/vars1.json" | grep -q '"120"'
 echo "replay identical"

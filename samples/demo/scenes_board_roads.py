@@ -71,7 +71,7 @@ def draw_art(add, image_module, draw_module):
                             8 + (r + 1) * BOARD_CELL - 1), fill=shade + (255,))
     draw.rectangle((2, 2, side - 3, side - 3), outline=(200, 190, 240, 255), width=4)
     board.save("art/board.png", optimize=True)
-    add("Board", [{"index": 0, "left": 0, "right": side - 1, "top": 0, "bottom": side - 1}], "board")
+    add("Gameboard", [{"index": 0, "left": 0, "right": side - 1, "top": 0, "bottom": side - 1}], "board")
 
     town = Image.new("RGBA", (1024, 768), (0, 0, 0, 0))
     draw = ImageDraw.Draw(town)
@@ -310,7 +310,7 @@ def add_scenes(project, menu, texts, game_handlers, button, start_actions):
     project["objects"] += [walker_record(f"Walker{i}", image_index(project, image), speed)
                            for i, (image, _, speed) in enumerate(WALKERS)]
     board_tile = len(project["tiles"])
-    project["tiles"].append({"view": {"kind": "static", "image": image_index(project, "Art\\Board"), "frame": 0}})
+    project["tiles"].append({"view": {"kind": "static", "image": image_index(project, "Art\\Gameboard"), "frame": 0}})
     town = image_index(project, "Art\\Town")
     first_town_tile = len(project["tiles"])
     project["tiles"] += [{"view": {"kind": "static", "image": town, "frame": frame["index"]}}

@@ -9,6 +9,7 @@
 #include "platform/cursor.h"
 #include "platform/font.h"
 #include "platform/input.h"
+#include "platform/video.h"
 #include "platform/window.h"
 #include "system/os.h"
 #include "system/system.h"
@@ -32,6 +33,8 @@ Game::Game() : Script(ScriptKind::Game) {
 Game::~Game() {
     fireEvent("onClose", this);
     singletons().resyncClock = nullptr;
+    // A film still playing goes with the game's processes, after this part of the game is gone.
+    if (currentVideo) currentVideo->forgetGame();
 }
 
 void Game::start(FileStream* gameScript) {

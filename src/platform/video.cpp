@@ -131,7 +131,10 @@ bool Video::openFile(const std::string& path) {
         close();
         return false;
     }
-    if (singletons().game) game().currentVideo = this;
+    if (singletons().game) {
+        shownIn_ = singletons().game;
+        shownIn_->currentVideo = this;
+    }
     createPicture();
     if (hasAudio_) createSound();
     decodeNextFrame();
@@ -505,7 +508,9 @@ void Video::close() {
     playing_ = false;
     if (file_) std::fclose(file_);
     file_ = nullptr;
-    if (singletons().game && game().currentVideo == this) game().currentVideo = nullptr;
+    // Not through singletons(): the film may outlive the game's own part while the game goes.
+    if (shownIn_ && shownIn_->currentVideo == this) shownIn_->currentVideo = nullptr;
+    shownIn_ = nullptr;
     if (sound_) sound_->stop();
     sound_.reset();
     texture_.reset();

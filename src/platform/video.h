@@ -21,6 +21,8 @@
 
 namespace bramble {
 
+class Game;
+
 namespace sys {
 class SoundBuffer;
 class Texture;
@@ -71,6 +73,9 @@ public:
     float displayWidth() const { return displayWidth_; }
     float displayHeight() const { return displayHeight_; }
 
+    // The game that holds this film as its current one is going: stop telling it anything.
+    void forgetGame() { shownIn_ = nullptr; }
+
 private:
     struct Codec; // the Ogg, Theora and Vorbis states
 
@@ -92,6 +97,7 @@ private:
 
     std::unique_ptr<Codec> codec_;
     std::string name_;
+    Game* shownIn_ = nullptr; // the game whose currentVideo this is
     std::FILE* file_ = nullptr;
     bool hasAudio_ = false, audioStarted_ = false, audioAlive_ = false, videoAlive_ = false;
     bool playing_ = false, paused_ = false, started_ = false, reportedDamage_ = false;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <map>
 #include <ogg/ogg.h>
 
@@ -121,6 +122,21 @@ TEST_F(VideoTest, AFilmOpensFromThePackedNameBeforeTheVideoFolder) {
     ASSERT_TRUE(packed.open("intro"));
     EXPECT_EQ(packed.pictureWidth(), 48);
     EXPECT_EQ(game.currentVideo, &packed);
+}
+
+TEST_F(VideoTest, AFilmStillPlayingWhenItsGameGoesLeavesTheGameAlone) {
+    // As at shutdown: the game's own part goes first, its processes (and the film) after it, while
+    // the engine still points at it. Under ASan any look at the gone game fails the test.
+    store("Content/Video/intro.ogv", film(32, 16, 2, 10, false));
+    {
+        auto going = std::make_unique<Game>();
+        singletons().game = going.get();
+        Video video;
+        ASSERT_TRUE(video.open("intro"));
+        EXPECT_EQ(going->currentVideo, &video);
+        going.reset();
+    }
+    singletons().game = &game;
 }
 
 TEST_F(VideoTest, PicturesBecomeOpaqueBgraFillingTheViewWidth) {
