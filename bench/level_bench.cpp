@@ -1,5 +1,5 @@
-// A level's frame with a crowd: 2,000 objects that move every frame in an item layer kept in
-// increasing depth order, half of them inside the camera's rectangle and half far outside it. Each
+// A level's frame with a crowd: N objects (500 to 32,000) that move every frame in an item layer kept
+// in increasing depth order, half of them inside the camera's rectangle and half far outside it. Each
 // iteration is one level update (scripts, camera, the layer's update, visibility and depth sort)
 // and one level draw; the time per iteration is the time per frame.
 //
@@ -26,7 +26,6 @@ namespace {
 
 using namespace bramble;
 
-constexpr int kObjects = 2000;
 constexpr float kFrameTime = 1.0f / 60.0f;
 
 // Walks its object back and forth inside a band and bobs it up and down, so the depth order keeps
@@ -50,7 +49,7 @@ private:
 
 class Crowd {
 public:
-    Crowd() : backend_(std::make_unique<sys::HeadlessBackend>(sys::HeadlessConfig{})) {
+    explicit Crowd(int count) : backend_(std::make_unique<sys::HeadlessBackend>(sys::HeadlessConfig{})) {
         sys::graphics().create({});
         content_ = std::make_unique<Data>(std::filesystem::temp_directory_path().string() + "/");
         content_->resolutions.resize(1);
@@ -77,7 +76,7 @@ public:
 
         std::mt19937 random(7);
         std::uniform_real_distribution<float> across(-400, 400), down(-300, 300), speed(50, 300);
-        for (int i = 0; i < kObjects; ++i) {
+        for (int i = 0; i < count; ++i) {
             // Every second object lives far to the right of the camera.
             const float shift = i % 2 == 0 ? 0.0f : 20000.0f;
             auto object = std::make_unique<Object>();
@@ -120,13 +119,23 @@ private:
     std::unique_ptr<Level> level_;
 };
 
-void BM_LevelFrame2000SortedObjects(benchmark::State& state) {
-    Crowd crowd;
+// The depth sort keeps the frame's cost per object flat as the crowd grows.
+void BM_LevelFrameSortedObjects(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    Crowd crowd(count);
     crowd.frame();
     for (auto _ : state) crowd.frame();
     state.counters["onScreen"] = static_cast<double>(crowd.onScreen());
+    state.counters["perObject"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(state.iterations()); // frames per second beside the time per frame
 }
-BENCHMARK(BM_LevelFrame2000SortedObjects)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrameSortedObjects)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(32000)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

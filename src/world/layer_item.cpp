@@ -9,6 +9,7 @@
 #include "world/object_data.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace bramble {
 
@@ -88,14 +89,21 @@ void LayerItem::updateItems() {
 void LayerItem::sortItems() {
     if (sortMode != kDecreasing && sortMode != kIncreasing) return;
     const bool decreasing = sortMode == kDecreasing;
-    auto key = [](const Item& item) { return item.y + static_cast<float>(item.zOffset); };
-    for (std::size_t i = 1; i < items.size(); ++i) {
-        for (std::size_t j = i; j > 0; --j) {
-            const float before = key(*items[j - 1]);
-            const float here = key(*items[j]);
-            if (decreasing ? !(before < here) : !(before > here)) break;
-            std::swap(items[j - 1], items[j]);
-        }
+    const auto key = [](const std::unique_ptr<Item>& item) {
+        return item->y + static_cast<float>(item->zOffset);
+    };
+    const auto before = [&](const std::unique_ptr<Item>& a, const std::unique_ptr<Item>& b) {
+        return decreasing ? key(a) > key(b) : key(a) < key(b);
+    };
+    // The order an insertion sort that moves an item only past strictly lesser (or greater) keys
+    // gives, at O(n log n): items keep their order among equal keys, and an item whose key is not a
+    // number stays where it is, nothing passing it, so each stretch between such items is sorted on
+    // its own. Frame to frame most stretches are in order already and cost one pass.
+    auto first = items.begin();
+    while (first != items.end()) {
+        auto last = std::find_if(first, items.end(), [&](const auto& item) { return std::isnan(key(item)); });
+        if (!std::is_sorted(first, last, before)) std::stable_sort(first, last, before);
+        first = last == items.end() ? last : last + 1;
     }
 }
 

@@ -6,6 +6,8 @@
 #include "world_support.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <random>
 
 namespace bramble {
 namespace {
@@ -63,6 +65,33 @@ TEST_F(ItemLayerTest, OneSortPassPerUpdateKeepsEqualKeysInOrder) {
         layer->sortMode = c.mode;
         layer->update();
         EXPECT_EQ(order(), c.expected);
+    }
+}
+
+TEST_F(ItemLayerTest, SortingManyItemsGivesTheOrderOfOneInsertionPass) {
+    // Ties, infinities and keys that are not numbers (which nothing passes), in both directions.
+    std::mt19937 random(11);
+    const float keys[] = {
+        0, 1, 2, 2.5f, -4, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    for (const std::int32_t mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        layer->items.clear();
+        for (int i = 0; i < 400; ++i)
+            spawnNamed(i % 4, 0,
+                       keys[std::uniform_int_distribution<std::size_t>(0, random() % 20 ? 5 : 6)(random)]);
+        std::vector<Item*> expected;
+        for (const auto& item : layer->items) expected.push_back(item.get());
+        for (std::size_t i = 1; i < expected.size(); ++i)
+            for (std::size_t j = i; j > 0; --j) {
+                const float before = expected[j - 1]->y, here = expected[j]->y;
+                if (mode == 1 ? !(before < here) : !(before > here)) break;
+                std::swap(expected[j - 1], expected[j]);
+            }
+        layer->sortMode = mode;
+        layer->update();
+        std::vector<Item*> got;
+        for (const auto& item : layer->items) got.push_back(item.get());
+        EXPECT_EQ(got, expected);
     }
 }
 
