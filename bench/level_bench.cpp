@@ -47,9 +47,22 @@ private:
     int frames_ = 0;
 };
 
+// Jumps its object to a new depth every frame: the depth order is shuffled each frame, the sort's
+// worst case.
+class Scatter : public Action {
+public:
+    Scatter(Object& object, std::uint32_t seed) : object_(object), random_(seed) {}
+    void update() override { object_.setY(std::uniform_real_distribution<float>(-300, 300)(random_)); }
+
+private:
+    Object& object_;
+    std::mt19937 random_;
+};
+
 class Crowd {
 public:
-    explicit Crowd(int count) : backend_(std::make_unique<sys::HeadlessBackend>(sys::HeadlessConfig{})) {
+    Crowd(int count, bool scattered)
+        : backend_(std::make_unique<sys::HeadlessBackend>(sys::HeadlessConfig{})) {
         sys::graphics().create({});
         content_ = std::make_unique<Data>(std::filesystem::temp_directory_path().string() + "/");
         content_->resolutions.resize(1);
@@ -91,7 +104,10 @@ public:
             o.initObject();
             o.decelX = 0;
             o.setMotionX(i % 3 == 0 ? 1 : -1, speed(random));
-            o.addUpdateAction(std::make_shared<Wander>(o, shift - 450, shift + 450));
+            if (scattered)
+                o.addUpdateAction(std::make_shared<Scatter>(o, static_cast<std::uint32_t>(i)));
+            else
+                o.addUpdateAction(std::make_shared<Wander>(o, shift - 450, shift + 450));
         }
     }
     ~Crowd() {
@@ -119,10 +135,11 @@ private:
     std::unique_ptr<Level> level_;
 };
 
-// The depth sort keeps the frame's cost per object flat as the crowd grows.
-void BM_LevelFrameSortedObjects(benchmark::State& state) {
+// The depth sort keeps the frame's cost per object flat as the crowd grows, whether the order
+// changes a little (wandering) or entirely (scattered) from frame to frame.
+void levelFrames(benchmark::State& state, bool scattered) {
     const auto count = static_cast<int>(state.range(0));
-    Crowd crowd(count);
+    Crowd crowd(count, scattered);
     crowd.frame();
     for (auto _ : state) crowd.frame();
     state.counters["onScreen"] = static_cast<double>(crowd.onScreen());
@@ -131,7 +148,19 @@ void BM_LevelFrameSortedObjects(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(state.iterations()); // frames per second beside the time per frame
 }
+void BM_LevelFrameSortedObjects(benchmark::State& state) {
+    levelFrames(state, false);
+}
+void BM_LevelFrameScatteredDepths(benchmark::State& state) {
+    levelFrames(state, true);
+}
 BENCHMARK(BM_LevelFrameSortedObjects)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(32000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrameScatteredDepths)
     ->Arg(500)
     ->Arg(2000)
     ->Arg(8000)
