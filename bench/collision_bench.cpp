@@ -6,6 +6,7 @@
 // at the same density (the field grows with N) its cost per object stays flat too.
 #include "app/engine.h"
 #include "app/game.h"
+#include "bench_world.h"
 #include "content/data.h"
 #include "content/file_stream.h"
 #include "script/action_factory.h"
@@ -77,12 +78,7 @@ public:
     }
     ~Scene() {
         level_.reset();
-        Singletons& s = singletons();
-        s.currentLevel = nullptr;
-        s.currentLevelScript = nullptr;
-        s.currentCamera = nullptr;
-        s.data = nullptr;
-        s.game = nullptr;
+        bench::forgetWorld();
     }
 
     // A grid with a floor every eight rows and a pillar every twelve columns.

@@ -6,6 +6,7 @@
 // receiving every event.
 #include "app/engine.h"
 #include "app/game.h"
+#include "bench_world.h"
 #include "content/data.h"
 #include "content/file_stream.h"
 #include "script/action_factory.h"
@@ -116,12 +117,7 @@ public:
     }
     ~World() {
         level_.reset();
-        Singletons& s = singletons();
-        s.currentLevel = nullptr;
-        s.currentLevelScript = nullptr;
-        s.currentCamera = nullptr;
-        s.data = nullptr;
-        s.game = nullptr;
+        bench::forgetWorld();
     }
 
     template <class L>
