@@ -4,6 +4,7 @@
 #include "check.h"
 #include "content/text.h"
 #include "film.h"
+#include "new_project.h"
 #include "project.h"
 #include "reference.h"
 #include "run.h"
@@ -132,6 +133,13 @@ int main(int argc, char** argv) {
         app.add_subcommand("reference", "Write the content reference (Markdown) to standard output");
     auto* schemaCmd = app.add_subcommand("schema", "Write a JSON Schema of project.json to standard output");
 
+    std::string newDir;
+    bool force = false;
+    auto* newCmd = app.add_subcommand("new", "Write a small project that runs as it is, to start from");
+    newCmd->add_option("DIR", newDir, "Folder to write the project into (missing or empty)")->required();
+    newCmd->add_flag("--force", force,
+                     "Write into a folder that is not empty (files of the same names are replaced)");
+
     std::vector<std::string> helpTopic;
     auto* helpCmd = app.add_subcommand("help", "Describe bramble or one of its commands");
     helpCmd->add_option("COMMAND", helpTopic, "The command to describe");
@@ -188,6 +196,12 @@ int main(int argc, char** argv) {
             writeFiles(
                 {{fs::path(outDir).filename().string(), encodeFilm(filmFromPictures(pictures, filmFps))}},
                 fs::path(outDir).parent_path().string());
+            code = 0;
+        }
+        if (*newCmd) {
+            writeNewProject(newDir, force);
+            std::printf("%s: a new project; see its README.md (bramble check %s, then bramble pack)\n",
+                        newDir.c_str(), newDir.c_str());
             code = 0;
         }
         if (*referenceCmd) {

@@ -6,6 +6,7 @@
 
 #include "content/text.h"
 #include "engine_facts.h"
+#include "truetype.h"
 
 #include <algorithm>
 #include <map>
@@ -1147,7 +1148,8 @@ private:
         waves(p);
         videos(p);
         entries(p, "sounds", records::sound, true, {"name"});
-        entries(p, "fonts", records::font, true, {"name"});
+        entries(p, "fonts", records::font, true, {"name"}, false, isTrueTypeFont);
+        trueTypeFonts(p);
         entries(p, "cursors", records::cursor, true, {"name"});
         for (const char* t : kRawTables) {
             const RecordType* type = payloadTableType(t);
@@ -1199,11 +1201,13 @@ private:
 
     // A table of records; `flagged` tables take null for an absent entry; `mustName` ones need a name.
     void entries(Json& p, const char* name, const RecordType& type, bool flagged,
-                 std::vector<std::string> extra, bool mustName = false) {
+                 std::vector<std::string> extra, bool mustName = false,
+                 bool (*checkedElsewhere)(const Json&) = nullptr) {
         for (std::size_t i = 0; i < list(p, name).size(); ++i) {
             Json& entry = p[name][i];
             const std::string where = indexOf(name, i);
             if (entry.is_null() && flagged) continue;
+            if (checkedElsewhere && checkedElsewhere(entry)) continue;
             if (mustName && !member(entry, "name").is_string())
                 error(keyOf(where, "name"), "every entry of " + std::string(name) + " needs a name");
             if (raw(entry, where, {})) {
@@ -1218,6 +1222,55 @@ private:
             record(type.name, type.fields, entry, where, {}, extra);
         }
         currentGui_ = -1;
+    }
+
+    // TrueType fonts (truetype.h) are rendered as pack will render them; characters the font
+    // lacks, or that no font of the engine can index, are warnings.
+    void trueTypeFonts(const Json& p) {
+        const std::vector<char32_t>* outsideShown = nullptr;
+        std::vector<char32_t> outside;
+        std::vector<char16_t> chars;
+        for (std::size_t i = 0; i < list(p, "fonts").size(); ++i) {
+            const Json& font = p["fonts"][i];
+            if (!isTrueTypeFont(font)) continue;
+            const std::string where = indexOf("fonts", i);
+            unknownKeys(font, where, {"name", "ttf", "size", "spacing", "lineHeight"});
+            const std::string atlas = "Graphics\\TrueType\\Font" + std::to_string(i) + ".png";
+            for (const Json& image : list(p, "images"))
+                if (member(image, "name") == atlas)
+                    error(where, "its atlas is named " + inQuotes(atlas) + ", which an image already is");
+            if (!read_) continue;
+            if (chars.empty()) chars = projectCharacters(p, &outside);
+            try {
+                const TrueTypeAtlas rendered = renderTrueTypeFont(font, read_, chars, where);
+                if (!rendered.missing.empty()) {
+                    std::string list;
+                    for (std::size_t k = 0; k < rendered.missing.size() && k < 12; ++k)
+                        list += (k ? " " : "") + utf16ToUtf8(std::u16string(1, rendered.missing[k]));
+                    warning(where, "the font has no glyph for " + std::to_string(rendered.missing.size()) +
+                                       " character(s) the texts use (" + list +
+                                       (rendered.missing.size() > 12 ? " ..." : "") +
+                                       "); they show as its missing-glyph box");
+                }
+            } catch (const ContentError& e) {
+                // The message names the record and often its key: report it there.
+                std::string message = e.what(), at = where;
+                if (message.starts_with(where)) {
+                    const std::size_t colon = message.find(": ", where.size());
+                    if (colon != std::string::npos) {
+                        at = message.substr(0, colon);
+                        message = message.substr(colon + 2);
+                    }
+                }
+                error(at, message);
+            }
+            if (!outside.empty() && !outsideShown) {
+                outsideShown = &outside;
+                warning(where, std::to_string(outside.size()) +
+                                   " character(s) of the texts lie beyond U+FFFF, which fonts do not index; "
+                                   "they are left out of the atlas");
+            }
+        }
     }
 
     void images(Json& p) {

@@ -1,6 +1,7 @@
 // Packing a content project into the engine's files.
 #include "content/text.h"
 #include "project.h"
+#include "truetype.h"
 
 #include <algorithm>
 #include <tuple>
@@ -473,7 +474,14 @@ Layout projectLayout(const Json& project) {
 }
 
 FileSet pack(const Json& project, const ProjectReader& read, Layout layout, const Progress& progress) {
-    return Packer(project, read, layout, progress).run();
+    // TrueType fonts become atlas images first; their pictures are read from memory.
+    FileSet atlases;
+    const Json expanded = expandTrueTypeFonts(project, read, atlases);
+    const ProjectReader readBoth = [&](const std::string& path) {
+        auto it = atlases.find(path);
+        return it != atlases.end() ? it->second : read(path);
+    };
+    return Packer(expanded, readBoth, layout, progress).run();
 }
 
 } // namespace bramble::tool

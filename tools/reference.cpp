@@ -206,7 +206,11 @@ void topTables(std::ostringstream& out, RecordIndex& index) {
          link(index, &records::image) + " and `pictures`, `localizedPictures` (see [Pictures](#pictures))"},
         {"waves", link(index, &records::wave) + " and `data`: `{\"file\", \"format\": \"wav\" or \"aac\"}`"},
         {"sounds", link(index, &records::sound)},
-        {"fonts", link(index, &records::font)},
+        {"fonts",
+         link(index, &records::font) + ", or a " + link(index, &records::trueTypeFont) +
+             " rendered into an image at pack time: `ttf` a font file or `\"default\"` (DejaVu Sans, "
+             "also when left out), `size` in pixels (4 to 256), `spacing` (0), `lineHeight` (the "
+             "font's)"},
         {"cursors", link(index, &records::cursor)},
         {"objects", link(index, &records::object)},
         {"tiles", link(index, &records::tile)},
@@ -396,7 +400,9 @@ public:
         props["images"] = listOf(nullable(recordRef(&records::image, {"pictures", "localizedPictures"})));
         props["waves"] = listOf(recordRef(&records::wave, {"data"}));
         props["sounds"] = listOf(nullable(recordRef(&records::sound, {"name"})));
-        props["fonts"] = listOf(nullable(recordRef(&records::font, {"name"})));
+        props["fonts"] =
+            listOf(nullable({{"anyOf", Json::array({recordRef(&records::font, {"name"}),
+                                                    recordRef(&records::trueTypeFont, {"name"})})}}));
         props["cursors"] = listOf(nullable(recordRef(&records::cursor, {"name"})));
         for (const char* table : kRawTables) {
             const RecordType* type = payloadTableType(table);

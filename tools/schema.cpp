@@ -153,6 +153,9 @@ const RecordType image{"Image", {text("name"), integer("source", kImageSources)}
 const RecordType wave{"Wave", {text("name"), flag("releaseWhenUnused")}};
 const RecordType sound{"Sound", {{"waves", K::IntList}}};
 const RecordType font{"Font", {integer("image"), {"metrics", K::PerResolution, {}, &kFontMetrics}}};
+// A font rendered from a TrueType file at pack time (tools/truetype.h); never in packed content.
+const RecordType trueTypeFont{"TrueTypeFont",
+                              {text("ttf"), integer("size"), integer("spacing"), integer("lineHeight")}};
 const RecordType inputEvents{"InputEvents", {list("events", kInputEvent)}};
 const RecordType script{"Script", {list("handlers", kHandler)}};
 const RecordType frameTable{"FrameTable", {integer("frameCount"), list("frames", kFrame)}};

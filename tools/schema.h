@@ -98,6 +98,8 @@ extern const RecordType tile;
 extern const RecordType collision;
 extern const RecordType header, resolution, image, wave, sound, font, inputEvents, script, frameTable,
     localizedImageName, achievement, leaderboard;
+// A font record given as a TrueType file and a pixel size, rendered into an image at pack time.
+extern const RecordType trueTypeFont;
 // A cursor definition: its GUI views and the pressed view's index.
 extern const RecordType cursor;
 // A level file: size, shared script name, instance handlers, object count, layers. In JSON a layer

@@ -29,9 +29,16 @@ void swapRedBlue(std::uint8_t* p, std::size_t pixels) {
     for (std::size_t i = 0; i < pixels; ++i, p += 4) std::swap(p[0], p[2]);
 }
 
+// Appends libpng's output to the std::vector<std::uint8_t> behind the write pointer.
+void appendToMemory(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+void flushNothing(png_structp) {}
+
 // libpng reports errors by longjmp; keeping the setjmp frames in functions without C++ objects
-// that need destructors avoids skipping them.
-bool writeRows(std::FILE* f, int width, int height, png_bytep* rows) {
+// that need destructors avoids skipping them. Writes to `f`, or to `memory` when it is given.
+bool writeRows(std::FILE* f, std::vector<std::uint8_t>* memory, int width, int height, png_bytep* rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -43,7 +50,10 @@ bool writeRows(std::FILE* f, int width, int height, png_bytep* rows) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, f);
+    if (memory)
+        png_set_write_fn(png, memory, appendToMemory, flushNothing);
+    else
+        png_init_io(png, f);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -90,19 +100,41 @@ bool readRows(ReadState& s, png_bytep* rows) {
 
 } // namespace
 
-bool writePng(const std::string& path, int width, int height, std::span<const std::uint8_t> bgraTopFirst) {
+namespace {
+
+// The rows of a picture as libpng takes them (RGBA), or none for a bad size.
+bool rgbaRows(int width, int height, std::span<const std::uint8_t> bgraTopFirst,
+              std::vector<std::uint8_t>& rgba, std::vector<png_bytep>& rows) {
     if (width <= 0 || height <= 0 || width > static_cast<int>(maxSide) || height > static_cast<int>(maxSide))
         return false;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
     if (bgraTopFirst.size() != rowBytes * static_cast<std::size_t>(height)) return false;
-    std::vector<std::uint8_t> rgba(bgraTopFirst.begin(), bgraTopFirst.end());
+    rgba.assign(bgraTopFirst.begin(), bgraTopFirst.end());
     swapRedBlue(rgba.data(), rgba.size() / 4);
-    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    rows.resize(static_cast<std::size_t>(height));
     for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgba.data() + y * rowBytes;
+    return true;
+}
+
+} // namespace
+
+bool writePng(const std::string& path, int width, int height, std::span<const std::uint8_t> bgraTopFirst) {
+    std::vector<std::uint8_t> rgba;
+    std::vector<png_bytep> rows;
+    if (!rgbaRows(width, height, bgraTopFirst, rgba, rows)) return false;
     File f(std::fopen(path.c_str(), "wb"));
     if (!f) return false;
-    const bool written = writeRows(f.get(), width, height, rows.data());
+    const bool written = writeRows(f.get(), nullptr, width, height, rows.data());
     return std::fclose(f.release()) == 0 && written;
+}
+
+std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::uint8_t> bgraTopFirst) {
+    std::vector<std::uint8_t> rgba, out;
+    std::vector<png_bytep> rows;
+    if (!rgbaRows(width, height, bgraTopFirst, rgba, rows) ||
+        !writeRows(nullptr, &out, width, height, rows.data()))
+        return {};
+    return out;
 }
 
 bool readPng(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& bgraTopFirst) {

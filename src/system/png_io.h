@@ -14,6 +14,9 @@ namespace bramble::sys {
 // write error.
 bool writePng(const std::string& path, int width, int height, std::span<const std::uint8_t> bgraTopFirst);
 
+// The same PNG file as writePng writes, in memory; empty on a bad size.
+std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::uint8_t> bgraTopFirst);
+
 // Reads any PNG (palette, grey, 16-bit and transparency chunks are converted) into 8-bit BGRA, top
 // row first. False when the file is missing, not a PNG, damaged or larger than 16384 on a side;
 // the outputs are then left empty (0 × 0).
