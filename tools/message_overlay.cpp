@@ -79,6 +79,14 @@ constexpr std::uint8_t kGlyphs[][kGlyphHeight] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}, // _
 };
 constexpr char kLastGlyph = static_cast<char>(kFirstGlyph + std::size(kGlyphs) - 1);
+// Codes 123 to 126, which JSON messages use.
+constexpr char kFirstHighGlyph = '{';
+constexpr std::uint8_t kHighGlyphs[][kGlyphHeight] = {
+    {0x02, 0x04, 0x04, 0x08, 0x04, 0x04, 0x02}, // {
+    {0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}, // |
+    {0x08, 0x04, 0x04, 0x02, 0x04, 0x04, 0x08}, // }
+    {0x00, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00}, // ~
+};
 
 constexpr std::uint32_t kBand = 0xFF401010;
 constexpr std::uint32_t kInk = 0xFFFFFFFF;
@@ -86,6 +94,8 @@ constexpr std::uint32_t kInk = 0xFFFFFFFF;
 const std::uint8_t* glyphOf(char c) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c == '\t') c = ' ';
+    if (c >= kFirstHighGlyph && c < static_cast<char>(kFirstHighGlyph + std::size(kHighGlyphs)))
+        return kHighGlyphs[c - kFirstHighGlyph];
     if (c < kFirstGlyph || c > kLastGlyph) c = '?';
     return kGlyphs[c - kFirstGlyph];
 }
@@ -101,7 +111,11 @@ std::vector<std::string> wrapText(const std::string& text, std::size_t columns) 
         std::string rest = text.substr(start, end - start);
         while (rest.size() > columns) {
             const std::size_t space = rest.rfind(' ', columns);
-            const std::size_t cut = space == std::string::npos || space == 0 ? columns : space;
+            if (space == 0) { // a line never starts with the space it was broken at
+                rest.erase(0, 1);
+                continue;
+            }
+            const std::size_t cut = space == std::string::npos ? columns : space;
             lines.push_back(rest.substr(0, cut));
             rest.erase(0, cut == space ? cut + 1 : cut);
         }
