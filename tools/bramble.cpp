@@ -147,8 +147,19 @@ int main(int argc, char** argv) {
     RunOptions run;
     std::int64_t frames = 0;
     double step = 0;
-    auto* runCmd = app.add_subcommand("run", "Run the engine on a game folder");
-    runCmd->add_option("GAME_DIR", run.gameDir, "Game folder holding Content/ (made by pack)")->required();
+    auto* runCmd = app.add_subcommand("run", "Run the engine on a game folder or a content project");
+    runCmd
+        ->add_option("GAME_DIR", run.gameDir,
+                     "Game folder holding Content/ (made by pack), or a project folder holding project.json "
+                     "(packed for the run)")
+        ->required();
+    runCmd->add_flag("--watch", run.watch,
+                     "Project: when its files change, pack again and restart the game on the new content "
+                     "(a broken edit is shown and the game goes on)");
+    runCmd->add_option("--level", run.level,
+                       "Open this level directly after the game script's onInit, in place of its onCreate");
+    runCmd->add_option("--gui", run.gui,
+                       "Open this GUI directly after the game script's onInit, in place of its onCreate");
     runCmd->add_flag("--headless", run.headless, "No window, sound card or real time");
     auto* framesOpt = runCmd->add_option("--frames", frames, "Headless: close the window at this frame")
                           ->check(CLI::PositiveNumber);

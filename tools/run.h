@@ -1,5 +1,5 @@
 #pragma once
-// `bramble run`: the engine on a game folder, in a window or headless.
+// `bramble run`: the engine on a game folder or a content project, in a window or headless.
 
 #include "system/headless/headless_config.h"
 
@@ -12,7 +12,7 @@
 namespace bramble::tool {
 
 struct RunOptions {
-    std::string gameDir;
+    std::string gameDir; // a game folder, or a content project packed for the run
     bool headless = false;
     std::optional<std::int64_t> frames;   // headless: the window is closed at this frame
     std::optional<double> stepMillis;     // headless: virtual time per frame (16.667 for 60 a second)
@@ -24,10 +24,22 @@ struct RunOptions {
     std::string recordFile;               // windowed: the session, written for a headless replay
     // Told each line the game writes to its log (Console.txt), as it is written.
     std::function<void(const std::string& line)> logEcho;
+    // A content project: packed again and the game restarted on it when one of its files changes.
+    bool watch = false;
+    // Opened directly in a process of the same name after the game script's "onInit", in place of
+    // its "onCreate" (which would open the game's first screens).
+    std::string level;
+    std::string gui;
+    // Told the tool's messages for the author (errors of a changed project, reloads); empty:
+    // standard error.
+    std::function<void(const std::string& message)> report;
+    // Called after every pass of the main loop with the frames presented so far (headless runs;
+    // 0 in a window): tests change a project at a known frame.
+    std::function<void(std::int64_t frame)> afterPass;
 };
 
-// Why a folder cannot be run as a game ("" when it can): a content project not yet packed, or a
-// folder without the engine's content files.
+// Why a folder cannot be run as a game ("" when it can: a game folder or a content project): no
+// such folder, or a folder without the engine's content files or a project.json.
 std::string notAGameFolder(const std::string& gameDir);
 
 // The game's and the current level's variables (with their children) and the registers, as JSON.
@@ -40,7 +52,8 @@ sys::HeadlessConfig headlessConfig(const RunOptions& options);
 // The seed a run uses: the one given, else a recorded session's, else none (the clock's).
 std::optional<std::uint32_t> runSeed(const RunOptions& options, const sys::HeadlessConfig* config);
 
-// Runs the engine; returns its exit code. Throws ContentError when the engine is not available.
+// Runs the engine; returns its exit code. Throws ContentError when the engine is not available,
+// for a project that cannot be packed and for a level or GUI name the game does not have.
 int runGame(const RunOptions& options);
 
 } // namespace bramble::tool

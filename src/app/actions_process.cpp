@@ -23,6 +23,8 @@ class ActionDataProcess final : public ActionData {
 public:
     explicit ActionDataProcess(FileStream& stream)
         : kind(readInt(stream)), resource(readText(stream)), processName(readText(stream)) {}
+    ActionDataProcess(std::int32_t hostKind, std::string resourceName, std::string name)
+        : kind(hostKind), resource(std::move(resourceName)), processName(std::move(name)) {}
     ActionPtr createAction(Script* other) const override {
         return std::make_shared<ActionProcess>(*this, other);
     }
@@ -31,6 +33,14 @@ public:
     std::string resource;
     std::string processName;
 };
+
+ActionProcess& openProcess(std::int32_t kind, const std::string& resource, const std::string& processName) {
+    // Made alone, as the game's script would make it; the instance keeps its definition alive.
+    const auto definition = std::make_shared<ActionDataProcess>(kind, resource, processName);
+    const ActionPtr action = definition->createAction(&game());
+    action->run(game());
+    return static_cast<ActionProcess&>(*action);
+}
 
 ActionProcess* processNamed(std::string_view name) {
     return dynamic_cast<ActionProcess*>(findProcess(name));

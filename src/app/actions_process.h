@@ -47,6 +47,10 @@ private:
     int hostedCalls_ = 0;
 };
 
+// Opens `resource` (kind 0 a level, 1 a GUI) in a new process named `processName` at the end of the
+// game's update list, as the process action does; the game must exist.
+ActionProcess& openProcess(std::int32_t kind, const std::string& resource, const std::string& processName);
+
 // The first process of the game's update list with exactly this name, or none.
 ActionProcess* processNamed(std::string_view name);
 

@@ -30,7 +30,7 @@ bool findRunningInstance() {
     return false;
 }
 
-void runMainLoop(Game& game, Window& window) {
+void runMainLoop(Game& game, Window& window, const std::function<void()>& afterPass) {
     auto& windows = sys::windows();
     while (game.running) {
         while (auto message = windows.peekMessage()) {
@@ -51,6 +51,7 @@ void runMainLoop(Game& game, Window& window) {
         } else {
             sys::os().sleep(10);
         }
+        if (afterPass) afterPass();
     }
 }
 
@@ -84,11 +85,14 @@ int runEngine(const EngineOptions& options) {
 
     data->initialise();
     game->fixedSeed = options.seed;
+    game->createQueued = !options.opening;
+    game->overlay = options.overlay;
     game->start();
     window->initialise();
     audio->initialise();
     input->initialise();
-    runMainLoop(*game, *window);
+    if (options.opening) options.opening();
+    runMainLoop(*game, *window, options.afterPass);
     if (options.beforeShutdown) options.beforeShutdown();
 
     s.cursor = nullptr;

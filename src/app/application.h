@@ -23,6 +23,14 @@ struct EngineOptions {
     std::function<void()> beforeShutdown;
     // Told of a fatal error before the process ends (tools turn it into their own exit code).
     std::function<void(const std::string& message)> fatalHandler;
+    // Opens the game's first screen in place of its "onCreate" handler (tools opening one level or
+    // GUI directly); runs once every singleton is initialised, before the main loop.
+    std::function<void()> opening;
+    // Runs after every pass of the main loop (tools watching their content; a tool may end the
+    // loop by clearing the game's `running`).
+    std::function<void()> afterPass;
+    // Drawn over everything just before each frame is shown (tools' messages to the author).
+    std::function<void()> overlay;
 };
 
 // True when another process runs an executable of the same base name; that copy is asked to
@@ -34,6 +42,7 @@ int runEngine(const EngineOptions& options);
 
 // Drains the message queue and runs one update and render per pass while the window is active
 // (sleeping 10 ms per pass while it is not) until the game stops running or a quit ends it.
-void runMainLoop(Game& game, Window& window);
+// `afterPass`, when given, runs after each pass.
+void runMainLoop(Game& game, Window& window, const std::function<void()>& afterPass = {});
 
 } // namespace bramble

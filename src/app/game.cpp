@@ -44,7 +44,10 @@ void Game::start(FileStream* gameScript) {
     os.pinToFirstProcessor();
     startClock();
     if (singletons().data) data().applyResolution();
-    startScript();
+    if (createQueued)
+        startScript();
+    else
+        fireEvent("onInit", this);
 }
 
 std::uint32_t Game::ticksSinceStart(std::int64_t reading) const {
@@ -126,6 +129,7 @@ void Game::render() {
     if (w) {
         w->drawBars();
         if (singletons().cursor) cursor().draw();
+        if (overlay) overlay();
         w->present();
     }
 }

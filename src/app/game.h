@@ -8,6 +8,7 @@
 #include "script/script.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace bramble {
@@ -61,6 +62,10 @@ public:
     std::optional<std::uint32_t> fixedSeed;
     bool cheatsAllowed = false;
     bool cheatsOn = false;
+    // False leaves out "onCreate" at start (a tool opens one level or GUI in its place).
+    bool createQueued = true;
+    // Drawn over everything, cursor included, just before the frame is shown (a tool's messages).
+    std::function<void()> overlay;
 
 private:
     // Ticks since clock start of a counter reading, in 32-bit wrap-around arithmetic.

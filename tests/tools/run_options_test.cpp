@@ -84,17 +84,29 @@ TEST(RunOptions, StepsMayBeFractionsOfAMillisecond) {
     EXPECT_EQ(headlessConfig(options).frameStepMicros, 16667);
 }
 
-TEST(RunOptions, AProjectFolderIsNotAGameFolder) {
+TEST(RunOptions, AProjectFolderRunsWhileAFolderWithoutContentOrProjectDoesNot) {
     test::TempFolder temp;
-    temp.write("project/project.json", std::vector<std::uint8_t>{'{', '}'});
+    temp.write("project/project.json", std::vector<std::uint8_t>{'{'});
     temp.write("game/Content/Data.gdx", std::vector<std::uint8_t>{0});
     temp.write("devgame/Content/Data/Data.gd", std::vector<std::uint8_t>{0});
-    EXPECT_NE(notAGameFolder(temp.file("project")).find("bramble pack"), std::string::npos);
+    temp.write("empty/notes.txt", std::vector<std::uint8_t>{'x'});
+    EXPECT_EQ(notAGameFolder(temp.file("project")), "");
+    EXPECT_NE(notAGameFolder(temp.file("empty")).find("no project.json"), std::string::npos);
     EXPECT_NE(notAGameFolder(temp.file("nowhere")).find("no such folder"), std::string::npos);
     EXPECT_EQ(notAGameFolder(temp.file("game")), "");
     EXPECT_EQ(notAGameFolder(temp.file("devgame")), "");
+    // A project is packed before the engine starts: one that cannot be is reported, naming its file.
     RunOptions options;
     options.headless = true;
     options.gameDir = temp.file("project");
+    try {
+        runGame(options);
+        ADD_FAILURE() << "a broken project ran";
+    } catch (const ContentError& e) {
+        EXPECT_NE(std::string(e.what()).find("project.json"), std::string::npos) << e.what();
+    }
+    // Only a project is watched.
+    options.gameDir = temp.file("game");
+    options.watch = true;
     EXPECT_THROW(runGame(options), ContentError);
 }
