@@ -209,7 +209,7 @@ struct SoftwareDevice::Triangle {
     const ScreenVertex *a = nullptr, *b = nullptr, *c = nullptr;
     Edge ea, eb, ec;
     int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-    double du = 0, dv = 0;   // change of u and v from one pixel to the next along a row
+    double du = 0, dv = 0; // change of u and v from one pixel to the next along a row
     bool exactEdges = false; // see run()
 
     // False when it covers no pixel of a width × height target: a vertex is not valid, the triangle
