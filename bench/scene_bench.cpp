@@ -301,6 +301,7 @@ void BM_SceneFrame1024x768(benchmark::State& state) {
 BENCHMARK(BM_SceneFrame1024x768)
     ->ArgNames({"linear", "threads"})
     ->ArgsProduct({{0, 1}, {1, 0}})
+    ->UseRealTime() // the other threads' work shows in the time to the frame, not in this one's CPU time
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
