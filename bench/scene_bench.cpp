@@ -4,7 +4,7 @@
 // animated and 50 skeletal objects, nearly all in view. Each iteration pans the camera, updates
 // every layer (tile animations, object scripts, views and visibility) and draws the level; the
 // time per iteration is the time per frame. Nearly all of it is the software rasterizer filling
-// about four and a half screens of blended pixels.
+// about four and a half screens of blended pixels, by one thread or by every core in bands.
 #include "app/engine.h"
 #include "app/game.h"
 #include "content/data.h"
@@ -14,6 +14,7 @@
 #include "system/headless/headless_backend.h"
 #include "system/matrix.h"
 #include "system/png_io.h"
+#include "system/soft/soft_device.h"
 #include "system/system.h"
 #include "system/window.h"
 #include "view/object_view.h"
@@ -88,7 +89,8 @@ struct Writer {
 
 class Scene {
 public:
-    explicit Scene(bool linearFilter) : backend_(std::make_unique<sys::HeadlessBackend>(config())) {
+    // `drawThreads` 0: the automatic count, one a core.
+    Scene(bool linearFilter, int drawThreads) : backend_(makeBackend(drawThreads)) {
         sys::windows().createWindow(u"Scene", 0, 0, kWidth, kHeight);
         sys::graphics().create({});
         sys::graphics().setTransform(
@@ -222,6 +224,12 @@ public:
         camera_->updateRect();
         for (auto& layer : level_->layers) layer->update();
         level_->render();
+        // The frame is drawn by the time anyone looks at it.
+        benchmark::DoNotOptimize(sys::graphics().backBuffer().data());
+    }
+
+    int drawThreads() const {
+        return static_cast<sys::HeadlessBackend&>(sys::backend()).device().drawThreads();
     }
 
     std::int64_t objectsOnScreen() const {
@@ -232,11 +240,14 @@ public:
     }
 
 private:
-    static sys::HeadlessConfig config() {
+    static std::unique_ptr<sys::HeadlessBackend> makeBackend(int drawThreads) {
         sys::HeadlessConfig c;
         c.clientWidth = kWidth;
         c.clientHeight = kHeight;
-        return c;
+        sys::SoftwareDevice::setDefaultDrawThreads(drawThreads);
+        auto backend = std::make_unique<sys::HeadlessBackend>(c);
+        sys::SoftwareDevice::setDefaultDrawThreads(0);
+        return backend;
     }
 
     std::unique_ptr<FileStream> open(const Writer& w) {
@@ -277,15 +288,20 @@ private:
     int parts_ = 0;
 };
 
-// Argument 1: bilinear filtering; 0: nearest texel (pixel-art games), which the rasterizer's fast
-// paths cover.
+// linear 1: bilinear filtering; 0: nearest texel (pixel-art games), which the rasterizer's fast paths
+// cover. threads: the threads drawing each frame, 0 for one a core (the default).
 void BM_SceneFrame1024x768(benchmark::State& state) {
-    Scene scene(state.range(0) != 0);
+    Scene scene(state.range(0) != 0, static_cast<int>(state.range(1)));
     scene.frame();
     for (auto _ : state) scene.frame();
     state.counters["objectsOnScreen"] = static_cast<double>(scene.objectsOnScreen());
+    state.counters["drawThreads"] = scene.drawThreads();
     state.SetItemsProcessed(state.iterations()); // frames per second beside the time per frame
 }
-BENCHMARK(BM_SceneFrame1024x768)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFrame1024x768)
+    ->ArgNames({"linear", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->UseRealTime() // the other threads' work shows in the time to the frame, not in this one's CPU time
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "reference.h"
 #include "run.h"
 #include "system/sdl/sdl_os.h"
+#include "system/soft/soft_device.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -175,6 +176,10 @@ int main(int argc, char** argv) {
                        "Windowed: write the seed, the clock and the input to this file for --input");
     runCmd->add_option("--dump-vars", run.dumpVars,
                        "At exit, write the variables and registers to this JSON file");
+    int drawThreads = 0;
+    auto* drawThreadsOpt =
+        runCmd->add_option("--draw-threads", drawThreads, "Threads drawing each frame (default: one a core)")
+            ->check(CLI::Range(1, sys::SoftwareDevice::maxDrawThreads));
 
     CLI11_PARSE(app, argc, argv);
     if (*helpCmd) {
@@ -231,6 +236,7 @@ int main(int argc, char** argv) {
             if (*framesOpt) run.frames = frames;
             if (*stepOpt) run.stepMillis = step;
             if (*seedOpt) run.seed = seed;
+            if (*drawThreadsOpt) run.drawThreads = drawThreads;
             // The game's log reaches the terminal as it is written; Console.txt is kept as well.
             run.logEcho = [](const std::string& line) {
                 std::fprintf(stderr, "%s\n", contentToUtf8(line).c_str());

@@ -8,6 +8,7 @@
 #include "system/headless/headless_backend.h"
 #include "system/linux/quit_signals.h"
 #include "system/sdl/sdl_backend.h"
+#include "system/soft/soft_device.h"
 #include "system/system.h"
 
 #if __has_include("app/application.h")
@@ -332,6 +333,7 @@ int runGame(const RunOptions& options) {
     // A per-user folder that cannot be made is the engine's to report: the game runs without saving.
     std::error_code unmade;
     if (!options.userDir.empty()) std::filesystem::create_directories(options.userDir, unmade);
+    if (options.drawThreads) sys::SoftwareDevice::setDefaultDrawThreads(*options.drawThreads);
     std::unique_ptr<sys::Backend> chosen;
     if (config)
         chosen = sys::makeHeadlessBackend(*config);

@@ -22,6 +22,7 @@ struct RunOptions {
     std::optional<std::uint32_t> seed;    // the random generator's seed instead of the clock
     std::string dumpVars;                 // JSON file of the variables and registers at exit
     std::string recordFile;               // windowed: the session, written for a headless replay
+    std::optional<int> drawThreads;       // threads drawing each frame instead of the automatic count
     // Told each line the game writes to its log (Console.txt), as it is written.
     std::function<void(const std::string& line)> logEcho;
     // A content project: packed again and the game restarted on it when one of its files changes.

@@ -7,10 +7,14 @@
 
 #include "system/soft/geometry.h"
 #include "system/soft/soft_fast.h"
+#include "system/soft/soft_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace bramble::sys {
 
@@ -22,6 +26,8 @@ class SoftVertexBuffer;
 struct Bindings {
     const SoftTexture* texture = nullptr;
     const SoftVertexBuffer* stream = nullptr;
+    // Draws the calls waiting for the bands; set while the device lives (textures may outlive it).
+    std::function<void()> flush;
 };
 
 class SoftTexture : public Texture {
@@ -30,12 +36,16 @@ public:
         : width_(width), height_(height), texels_(static_cast<std::size_t>(width) * height * 4),
           bindings_(std::move(bindings)) {}
     ~SoftTexture() override {
+        // Calls waiting to be drawn may read these texels.
+        if (bindings_->flush) bindings_->flush();
         if (bindings_->texture == this) bindings_->texture = nullptr;
     }
     int width() const override { return width_; }
     int height() const override { return height_; }
     // Locking may change the texels, so the row pairs made from them are made again when next used.
     LockedRect lock() override {
+        // Calls waiting to be drawn read the texels as they were when the calls were made.
+        if (bindings_->flush) bindings_->flush();
         rowPairsFresh_ = false;
         return {texels_.data(), width_ * 4};
     }
@@ -51,6 +61,8 @@ public:
     soft::FastTexture fast(bool rowPairs) const {
         soft::FastTexture out{texels_.data(), width_, height_};
         if (rowPairs && static_cast<long long>(width_) * height_ <= soft::rowPairsLimit) {
+            // Bands drawing at once may ask together.
+            std::lock_guard lock(rowPairsMutex_);
             if (!rowPairsFresh_) {
                 soft::buildRowPairs(out, rowPairs_);
                 rowPairsFresh_ = true;
@@ -66,6 +78,7 @@ private:
     std::shared_ptr<Bindings> bindings_;
     mutable std::vector<std::uint8_t> rowPairs_;
     mutable bool rowPairsFresh_ = false;
+    mutable std::mutex rowPairsMutex_;
 };
 
 class SoftVertexBuffer : public VertexBuffer {
@@ -303,11 +316,89 @@ struct SoftwareDevice::SpanShading {
     bool linear = false;
 };
 
+// Draw calls written down for the bands (see the header), and what drawing them takes.
+struct SoftwareDevice::DrawList {
+    // A strip, with the state it was made in, or a clear.
+    struct Call {
+        const SoftTexture* texture = nullptr;
+        std::size_t first = 0;   // its first vertex, or a clear's first rectangle
+        int count = 0;           // its triangles, or a clear's rectangles
+        int top = 0, bottom = 0; // the rows it may reach, top..bottom
+        std::uint32_t argb = 0;  // a clear's colour
+        DestBlend destBlend = DestBlend::InvSrcAlpha;
+        bool clear = false, quad = false, alphaBlend = false, linearFilter = false, referenceOnly = false;
+    };
+    std::vector<Call> calls;
+    std::vector<ScreenVertex> vertices;
+    std::vector<Rect> rects; // clears' rectangles, inside the back buffer
+    long long area = 0;      // pixels of the calls' boxes, to tell a small batch
+    // Scratch: the strip being issued (a band's device: the call being replayed).
+    std::vector<ScreenVertex> strip;
+    std::vector<Rect> bandRects;
+    std::unique_ptr<soft::BandPool> pool;
+    int poolThreads = 0; // the threads the pool was asked for
+    // A device per thread drawing bands, in the state of the call it replays.
+    std::vector<std::unique_ptr<SoftwareDevice>> bands;
+};
+
+namespace {
+
+// Vertices of a strip held at once: a longer strip goes in pieces of this many triangles.
+constexpr int stripPiece = 1024;
+// Calls or vertices waiting before they are drawn whatever happens, bounding the memory they take.
+constexpr std::size_t maxWaitingCalls = 16384, maxWaitingVertices = 65536;
+// Bands per thread: more than one, so that a thread whose bands were quick takes another's share.
+constexpr int bandsPerThread = 4;
+// Batches whose calls' boxes cover fewer pixels (or less than an eighth of a smaller frame) are drawn
+// on the caller's thread alone: waking the others would cost more than it saves.
+constexpr long long smallBatchPixels = 16384;
+// A band draws with rows counted from its top. Positions lie on the 1/256-pixel grid; below this
+// size moving one by a whole number of rows is exact, so every edge value, crossing and
+// interpolation comes out as it would in the whole frame. A strip reaching farther is drawn alone.
+constexpr double bandShiftLimit = 1099511627776.0; // 2^40
+
+// Set by setDefaultDrawThreads; 0: from the environment or the processors.
+std::atomic<int> chosenDrawThreads{0};
+
+int drawThreadsFromEnvironment() {
+    const char* value = std::getenv("BRAMBLE_DRAW_THREADS");
+    if (!value || !*value) return 0;
+    char* end = nullptr;
+    const long n = std::strtol(value, &end, 10);
+    return *end == '\0' && n >= 1 && n <= SoftwareDevice::maxDrawThreads ? static_cast<int>(n) : 0;
+}
+
+} // namespace
+
+int SoftwareDevice::defaultDrawThreads() {
+    if (const int chosen = chosenDrawThreads.load(std::memory_order_relaxed); chosen > 0) return chosen;
+    static const int automatic = [] {
+        const int fromEnvironment = drawThreadsFromEnvironment();
+        return fromEnvironment > 0 ? fromEnvironment : std::min(soft::processorCount(), 8);
+    }();
+    return automatic;
+}
+
+void SoftwareDevice::setDefaultDrawThreads(int threads) {
+    chosenDrawThreads.store(std::clamp(threads, 0, maxDrawThreads), std::memory_order_relaxed);
+}
+
+void SoftwareDevice::setDrawThreads(int threads) {
+    flushDrawing();
+    drawThreads_ = std::clamp(threads, 1, maxDrawThreads);
+    if (drawThreads_ == 1) drawList_->pool.reset();
+}
+
 SoftwareDevice::SoftwareDevice(ClientSize clientSize, PresentHook presentHook)
     : clientSize_(std::move(clientSize)), presentHook_(std::move(presentHook)),
-      bindings_(std::make_shared<soft::Bindings>()) {}
+      drawThreads_(defaultDrawThreads()), drawList_(std::make_unique<DrawList>()),
+      bindings_(std::make_shared<soft::Bindings>()) {
+    bindings_->flush = [this] { flushDrawing(); };
+}
 
-SoftwareDevice::~SoftwareDevice() = default;
+SoftwareDevice::~SoftwareDevice() {
+    bindings_->flush = nullptr;
+}
 
 void SoftwareDevice::setLost(bool lost) {
     if (lost)
@@ -326,8 +417,10 @@ bool SoftwareDevice::create(const PresentParameters& parameters) {
 }
 
 void SoftwareDevice::release() {
+    dropDrawing();
     created_ = false;
     width_ = height_ = 0;
+    buffer_ = {};
     pixels_ = {};
     resetState();
 }
@@ -346,10 +439,12 @@ bool SoftwareDevice::reset(const PresentParameters& parameters) {
 }
 
 void SoftwareDevice::resizeBackBuffer() {
+    dropDrawing();
     const Rect client = clientSize_ ? clientSize_() : Rect{};
     width_ = std::clamp(client.width(), 1, maxBackBufferSide);
     height_ = std::clamp(client.height(), 1, maxBackBufferSide);
-    pixels_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
+    buffer_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
+    pixels_ = buffer_;
 }
 
 void SoftwareDevice::resetState() {
@@ -358,7 +453,8 @@ void SoftwareDevice::resetState() {
     destBlend_ = DestBlend::InvSrcAlpha;
     linearFilter_ = false;
     inScene_ = false;
-    *bindings_ = {};
+    bindings_->texture = nullptr;
+    bindings_->stream = nullptr;
 }
 
 std::unique_ptr<Texture> SoftwareDevice::createTexture(int width, int height) {
@@ -423,16 +519,62 @@ void SoftwareDevice::drawTriangleStrip(int startVertex, int primitives) {
         out.v = in.v;
         return out;
     };
-    if (!referenceOnly_ && primitives == 2) {
-        const ScreenVertex corners[4] = {load(0), load(1), load(2), load(3)};
-        if (drawQuadFast(corners) || drawAffineQuadFast(corners)) return;
+    // A long strip goes in pieces, so that only a piece's vertices are held at once.
+    std::vector<ScreenVertex>& strip = drawList_->strip;
+    for (int done = 0; done < primitives; done += stripPiece) {
+        const int count = std::min(stripPiece, primitives - done);
+        strip.resize(static_cast<std::size_t>(count) + 2);
+        for (std::size_t i = 0; i < strip.size(); ++i) strip[i] = load(static_cast<std::size_t>(done) + i);
+        issueStrip(strip, count, primitives == 2);
     }
+}
+
+void SoftwareDevice::issueStrip(std::span<const ScreenVertex> strip, int primitives, bool quad) {
+    if (drawThreads_ <= 1) {
+        drawStrip(strip.data(), primitives, quad);
+        return;
+    }
+    // Covered pixels lie in the box of the valid vertices: a triangle with another draws nothing.
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    bool bandable = true;
+    for (const ScreenVertex& v : strip) {
+        if (!v.p.valid) continue;
+        minX = std::min(minX, v.p.x);
+        maxX = std::max(maxX, v.p.x);
+        minY = std::min(minY, v.p.y);
+        maxY = std::max(maxY, v.p.y);
+        bandable = bandable && std::fabs(v.p.y) < bandShiftLimit;
+    }
+    const double left = std::max(0.0, std::ceil(minX)), right = std::min(width_ - 1.0, std::floor(maxX));
+    const double top = std::max(0.0, std::ceil(minY)), bottom = std::min(height_ - 1.0, std::floor(maxY));
+    if (!(left <= right && top <= bottom)) return; // no pixel of the back buffer
+    if (!bandable) {
+        flushDrawing();
+        drawStrip(strip.data(), primitives, quad);
+        return;
+    }
+    DrawList& list = *drawList_;
+    DrawList::Call call;
+    call.texture = bindings_->texture;
+    call.first = list.vertices.size();
+    call.count = primitives;
+    call.top = static_cast<int>(top);
+    call.bottom = static_cast<int>(bottom);
+    call.destBlend = destBlend_;
+    call.quad = quad;
+    call.alphaBlend = alphaBlend_;
+    call.linearFilter = linearFilter_;
+    call.referenceOnly = referenceOnly_;
+    list.vertices.insert(list.vertices.end(), strip.begin(), strip.end());
+    list.calls.push_back(call);
+    list.area += static_cast<long long>(right - left + 1) * static_cast<long long>(bottom - top + 1);
+    if (list.calls.size() >= maxWaitingCalls || list.vertices.size() >= maxWaitingVertices) flushDrawing();
+}
+
+void SoftwareDevice::drawStrip(const ScreenVertex* v, int primitives, bool quad) {
+    if (!referenceOnly_ && quad && (drawQuadFast(v) || drawAffineQuadFast(v))) return;
     // A strip's triangle i is made of vertices i, i + 1 and i + 2.
-    ScreenVertex window[3] = {load(0), load(1), {}};
-    for (int i = 0; i < primitives; ++i) {
-        window[(i + 2) % 3] = load(static_cast<std::size_t>(i) + 2);
-        drawTriangle(window[i % 3], window[(i + 1) % 3], window[(i + 2) % 3]);
-    }
+    for (int i = 0; i < primitives; ++i) drawTriangle(v[i], v[i + 1], v[i + 2]);
 }
 
 soft::FastBlend SoftwareDevice::fastBlend() const {
@@ -633,6 +775,10 @@ void SoftwareDevice::shadeAndBlend(std::uint8_t* dst, const int colour[4], doubl
 
 void SoftwareDevice::clear(std::span<const Rect> rects, std::uint32_t argb) {
     if (!canDraw()) return;
+    if (drawThreads_ > 1) {
+        recordClear(rects, argb);
+        return;
+    }
     const std::uint8_t bgra[4] = {static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 8),
                                   static_cast<std::uint8_t>(argb >> 16),
                                   static_cast<std::uint8_t>(argb >> 24)};
@@ -650,8 +796,109 @@ void SoftwareDevice::clear(std::span<const Rect> rects, std::uint32_t argb) {
     }
 }
 
+void SoftwareDevice::recordClear(std::span<const Rect> rects, std::uint32_t argb) {
+    DrawList& list = *drawList_;
+    DrawList::Call call;
+    call.clear = true;
+    call.first = list.rects.size();
+    call.argb = argb;
+    call.top = height_;
+    call.bottom = -1;
+    const Rect whole{0, 0, width_, height_};
+    for (const Rect& r : rects.empty() ? std::span<const Rect>(&whole, 1) : rects) {
+        const Rect inside{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width_),
+                          std::min(r.bottom, height_)};
+        if (inside.left >= inside.right || inside.top >= inside.bottom) continue;
+        list.rects.push_back(inside);
+        call.top = std::min(call.top, inside.top);
+        call.bottom = std::max(call.bottom, inside.bottom - 1);
+        list.area += static_cast<long long>(inside.width()) * inside.height();
+    }
+    call.count = static_cast<int>(list.rects.size() - call.first);
+    if (call.count == 0) return;
+    list.calls.push_back(call);
+    if (list.calls.size() >= maxWaitingCalls) flushDrawing();
+}
+
+std::span<const std::uint8_t> SoftwareDevice::backBuffer() const {
+    flushDrawing();
+    return pixels_;
+}
+
+void SoftwareDevice::dropDrawing() const {
+    DrawList& list = *drawList_;
+    list.calls.clear();
+    list.vertices.clear();
+    list.rects.clear();
+    list.area = 0;
+}
+
+void SoftwareDevice::flushDrawing() const {
+    DrawList& list = *drawList_;
+    if (list.calls.empty()) return;
+    const long long small = std::min(smallBatchPixels, static_cast<long long>(width_) * height_ / 8);
+    int threads = list.area < small ? 1 : drawThreads_;
+    if (threads > 1 && (!list.pool || list.poolThreads != threads)) {
+        list.pool.reset();
+        list.pool = std::make_unique<soft::BandPool>(threads);
+        list.poolThreads = threads;
+    }
+    if (threads > 1) threads = list.pool->threads();
+    while (list.bands.size() < static_cast<std::size_t>(threads)) {
+        auto band = std::make_unique<SoftwareDevice>(ClientSize{});
+        band->created_ = true;
+        band->drawThreads_ = 1;
+        list.bands.push_back(std::move(band));
+    }
+    if (threads == 1) {
+        drawBand(*list.bands[0], 0, height_);
+    } else {
+        const int bands = std::min(height_, threads * bandsPerThread);
+        const int rows = (height_ + bands - 1) / bands;
+        list.pool->run((height_ + rows - 1) / rows, [&](int band, int thread) {
+            drawBand(*list.bands[static_cast<std::size_t>(thread)], band * rows,
+                     std::min(height_, (band + 1) * rows));
+        });
+    }
+    dropDrawing();
+}
+
+void SoftwareDevice::drawBand(SoftwareDevice& band, int top, int bottom) const {
+    const DrawList& list = *drawList_;
+    band.width_ = width_;
+    band.height_ = bottom - top;
+    band.pixels_ = pixels_.subspan(static_cast<std::size_t>(top) * width_ * 4,
+                                   static_cast<std::size_t>(bottom - top) * width_ * 4);
+    std::vector<ScreenVertex>& strip = band.drawList_->strip;
+    std::vector<Rect>& rects = band.drawList_->bandRects;
+    for (const DrawList::Call& call : list.calls) {
+        if (call.bottom < top || call.top >= bottom) continue;
+        const auto first = static_cast<std::ptrdiff_t>(call.first);
+        if (call.clear) {
+            rects.assign(list.rects.begin() + first, list.rects.begin() + first + call.count);
+            for (Rect& r : rects) {
+                r.top -= top;
+                r.bottom -= top;
+            }
+            band.clear(rects, call.argb);
+            continue;
+        }
+        band.bindings_->texture = call.texture;
+        band.alphaBlend_ = call.alphaBlend;
+        band.destBlend_ = call.destBlend;
+        band.linearFilter_ = call.linearFilter;
+        band.referenceOnly_ = call.referenceOnly;
+        strip.assign(list.vertices.begin() + first, list.vertices.begin() + first + call.count + 2);
+        for (ScreenVertex& v : strip) v.p.y -= top;
+        band.drawStrip(strip.data(), call.count, call.quad);
+    }
+    band.bindings_->texture = nullptr;
+}
+
 void SoftwareDevice::present() {
-    if (canDraw() && presentHook_) presentHook_(pixels_, width_, height_);
+    if (!canDraw()) return;
+    flushDrawing();
+    if (presentHook_) presentHook_(pixels_, width_, height_);
 }
 
 } // namespace bramble::sys

@@ -59,6 +59,14 @@
 // - Loss: setLost(true) (or simulateLoss()) makes testCooperativeLevel() report Lost and reset()
 //   fail; setLost(false) then moves it to NotReset, and reset() brings it back to Ok. Textures and
 //   vertex buffers survive, with their contents.
+//
+// Threads
+// - With more than one draw thread, draw calls and clears are written down with the state they were
+//   made in (vertices already in back-buffer pixels) and drawn together when the back buffer is
+//   next needed: at present(), backBuffer(), a texture lock or a texture's destruction, or when many
+//   are waiting. The frame is cut into bands of rows; each band replays every call that reaches it,
+//   in order, limited to its rows, so every pixel sees the same operations in the same order as with
+//   one thread and the frame is the same byte for byte. With one thread every call draws at once.
 
 #include "system/graphics.h"
 
@@ -129,18 +137,43 @@ public:
     bool inScene() const { return inScene_; }
     void present() override;
 
-    std::span<const std::uint8_t> backBuffer() const override { return pixels_; }
+    std::span<const std::uint8_t> backBuffer() const override;
 
     // Draws everything through the reference path, bypassing the fast paths (for checking them).
     void setReferenceOnly(bool on) { referenceOnly_ = on; }
     bool referenceOnly() const { return referenceOnly_; }
 
+    // Threads drawing each frame (1 draws every call at once on the caller's thread); at most
+    // maxDrawThreads. Devices start with defaultDrawThreads().
+    static constexpr int maxDrawThreads = 64;
+    void setDrawThreads(int threads);
+    int drawThreads() const { return drawThreads_; }
+    // The BRAMBLE_DRAW_THREADS environment variable (1..maxDrawThreads) if set, else the processors
+    // this process may use, at most 8; setDefaultDrawThreads overrides both (0 goes back to them).
+    static int defaultDrawThreads();
+    static void setDefaultDrawThreads(int threads);
+
 private:
     struct ScreenVertex;
     struct Triangle;
     struct SpanShading;
+    struct DrawList;
 
     bool canDraw() const { return created_ && state_ == DeviceState::Ok; }
+    // The strip's triangles, vertices v[0..primitives+1], through the fast paths where they apply;
+    // `quad` when they are a whole strip of two triangles.
+    void drawStrip(const ScreenVertex* v, int primitives, bool quad);
+    // Draws the strip now or writes it down for the bands; `strip` holds its vertices.
+    void issueStrip(std::span<const ScreenVertex> strip, int primitives, bool quad);
+    // Writes down a clear for the bands.
+    void recordClear(std::span<const Rect> rects, std::uint32_t argb);
+    // Draws every call written down, in order, and forgets them.
+    void flushDrawing() const;
+    // Forgets the calls written down: the back buffer they were for is gone.
+    void dropDrawing() const;
+    // Replays the written-down calls that reach rows top..bottom−1 on `band`, whose back buffer
+    // becomes those rows of this one.
+    void drawBand(SoftwareDevice& band, int top, int bottom) const;
     void resizeBackBuffer();
     void resetState();
     // The strip's four vertices as one unrotated textured quad; false when they are not one.
@@ -170,7 +203,9 @@ private:
     bool created_ = false;
     DeviceState state_ = DeviceState::Ok;
     int width_ = 0, height_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    std::vector<std::uint8_t> buffer_;
+    // The back buffer being drawn: buffer_, or for a band's device its rows of the frame's buffer.
+    std::span<std::uint8_t> pixels_;
 
     Matrix world_, view_, projection_;
     bool alphaBlend_ = false;
@@ -178,6 +213,9 @@ private:
     bool linearFilter_ = false;
     bool inScene_ = false;
     bool referenceOnly_ = false;
+    int drawThreads_ = 1;
+    // Calls waiting for the bands, their threads and scratch space.
+    std::unique_ptr<DrawList> drawList_;
     // Shared with the resources so one destroyed while bound unbinds itself.
     std::shared_ptr<soft::Bindings> bindings_;
 };
