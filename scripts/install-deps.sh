@@ -4,7 +4,8 @@ set -e
 pkgs="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
   libsdl2-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libfaad-dev
   libogg-dev libtheora-dev libvorbis-dev nlohmann-json3-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev"
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libexpat1-dev"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

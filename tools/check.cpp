@@ -3,6 +3,7 @@
 // what the descriptions cannot say (which int fields point into which table, which texts name
 // events, processes or input events) is in the tables below, matched by field name.
 #include "check.h"
+#include "import.h"
 
 #include "content/text.h"
 #include "engine_facts.h"
@@ -1627,7 +1628,14 @@ std::string nearestName(const std::string& given, const std::vector<std::string>
 }
 
 CheckReport checkProject(const Json& project, const ProjectReader& read, Layout layout) {
-    return Checker(project, read, layout).run();
+    // Imports are checked as the records they become; an import that fails is reported first.
+    std::vector<ImportProblem> problems;
+    const Json expanded = expandImports(project, read, problems);
+    CheckReport report = Checker(expanded, read, layout).run();
+    std::vector<Finding> findings;
+    for (const ImportProblem& p : problems) findings.push_back({true, p.where, p.message});
+    report.findings.insert(report.findings.begin(), findings.begin(), findings.end());
+    return report;
 }
 
 FileSet checkedPack(const Json& project, const ProjectReader& read, Layout layout,

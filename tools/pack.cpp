@@ -1,5 +1,6 @@
 // Packing a content project into the engine's files.
 #include "content/text.h"
+#include "import.h"
 #include "project.h"
 
 #include <algorithm>
@@ -473,7 +474,9 @@ Layout projectLayout(const Json& project) {
 }
 
 FileSet pack(const Json& project, const ProjectReader& read, Layout layout, const Progress& progress) {
-    return Packer(project, read, layout, progress).run();
+    // Imports become the records they stand for (a checked project has them expanded already).
+    const Json expanded = expandImports(project, read);
+    return Packer(expanded, read, layout, progress).run();
 }
 
 } // namespace bramble::tool
