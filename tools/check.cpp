@@ -3,10 +3,10 @@
 // what the descriptions cannot say (which int fields point into which table, which texts name
 // events, processes or input events) is in the tables below, matched by field name.
 #include "check.h"
-#include "import.h"
 
 #include "content/text.h"
 #include "engine_facts.h"
+#include "import.h"
 
 #include <algorithm>
 #include <map>

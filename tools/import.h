@@ -28,6 +28,10 @@ namespace imports {
 // climb within the project folder but not out of it. Throws ContentError naming `what`.
 std::string joinPath(const std::string& base, const std::string& relative, const std::string& what);
 
+// A JSON file of an authors' tool. Throws ContentError naming the file when it is not JSON or nests
+// deeper than any such file does (deep nesting would exhaust the stack later).
+Json parseToolJson(const Bytes& bytes, const std::string& file);
+
 // Frames shown for given times (ms) as the engine's one frame time per view: every frame repeated
 // for its share of the common step. Throws ContentError when that would take absurdly many frames.
 struct TimedFrames {

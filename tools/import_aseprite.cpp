@@ -80,15 +80,7 @@ SheetFrame frameOf(const Sheet& sheet, const Json& entry, const std::string& whe
 Sheet readSheet(const std::string& path, const ProjectReader& read) {
     Sheet sheet;
     sheet.file = path;
-    Json json;
-    {
-        const Bytes bytes = read(path);
-        try {
-            json = Json::parse(bytes.begin(), bytes.end());
-        } catch (const Json::exception& e) {
-            fail(sheet, "", std::string("not a JSON sprite sheet: ") + e.what());
-        }
-    }
+    const Json json = parseToolJson(read(path), path);
     if (!json.is_object() || !json.contains("frames") || !json.contains("meta") || !json["meta"].is_object())
         fail(sheet, "", "an Aseprite sheet has \"frames\" and \"meta\"");
     const Json& frames = json["frames"];

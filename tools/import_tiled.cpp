@@ -498,14 +498,6 @@ bool isXml(const std::string& path) {
     return ends(".tmx") || ends(".tsx") || ends(".xml");
 }
 
-Json parseJson(const Bytes& bytes, const std::string& file) {
-    try {
-        return Json::parse(bytes.begin(), bytes.end());
-    } catch (const Json::exception& e) {
-        fail(file, "", std::string("not readable JSON: ") + e.what());
-    }
-}
-
 // An external tileset file, either format.
 void externalTileset(Tileset& t, const std::string& path, const ProjectReader& read) {
     t.file = path;
@@ -515,7 +507,7 @@ void externalTileset(Tileset& t, const std::string& path, const ProjectReader& r
         if (root->name != "tileset") fail(path, "", "not a Tiled tileset");
         xmlTileset(t, *root, path);
     } else {
-        const Json j = parseJson(bytes, path);
+        const Json j = parseToolJson(bytes, path);
         jsonTileset(t, j, path, "tileset");
     }
 }
@@ -714,7 +706,7 @@ TiledMap readMap(const std::string& path, const ProjectReader& read) {
                        [&](Tileset& t) { xmlTileset(t, *ts, path); });
         xmlLayers(m, *root, 0);
     } else {
-        const Json j = parseJson(bytes, path);
+        const Json j = parseToolJson(bytes, path);
         if (!j.is_object() || j.value("type", std::string("map")) != "map") fail(path, "", "not a Tiled map");
         mapFields(m, Fields{path, "", &j});
         const Json& tilesets = j.value("tilesets", Json::array());

@@ -34,6 +34,19 @@ std::string joinPath(const std::string& base, const std::string& relative, const
     return checkedRelativePath(out, what);
 }
 
+Json parseToolJson(const Bytes& bytes, const std::string& file) {
+    constexpr int kMaxDepth = 64;
+    try {
+        return Json::parse(bytes.begin(), bytes.end(), [&](int depth, Json::parse_event_t, Json&) {
+            if (depth > kMaxDepth)
+                throw ContentError(file + ": nested more than " + std::to_string(kMaxDepth) + " deep");
+            return true;
+        });
+    } catch (const Json::exception& e) {
+        throw ContentError(file + ": not readable JSON: " + e.what());
+    }
+}
+
 TimedFrames timedFrames(const std::vector<std::pair<int, int>>& frameAndMs, const std::string& what) {
     // Views long enough for any real animation; beyond it the times have no useful common step.
     constexpr long long kMaxShown = 1024;

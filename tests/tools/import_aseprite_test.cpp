@@ -128,7 +128,7 @@ TEST(AsepriteImport, DamagedSheetsAreErrorsNamingTheFileAndPlace) {
     const struct {
         std::string sheet, expected;
     } cases[] = {
-        {"{\"frames\": [", "art/bee.json: not a JSON sprite sheet"},
+        {"{\"frames\": [", "art/bee.json: not readable JSON"},
         {R"({"frames": [], "meta": {"image": "b.png"}})", "art/bee.json: frames: the sheet has no frames"},
         {R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 0, "h": 8}}], "meta": {"image": "b.png"}})",
          "art/bee.json: frames[0].frame.w: 0 is outside 1..1048576"},

@@ -268,6 +268,8 @@ TEST(TiledImport, TwoMapsOfOneTilesetShareItsImageAndTiles) {
 TEST(TiledImport, DamagedAndHostileMapsAreErrorsNamingTheFileAndPlace) {
     const std::string external = R"({"firstgid": 1, "source": "../tilesets/ground.tsj"})";
     const std::string bomb = base64(deflated(Bytes(8 * 1024 * 1024, 0), false));
+    std::string deepXml = "<map>";
+    for (int i = 0; i < 100; ++i) deepXml += "<group>";
     const struct {
         std::string file, map, expected;
     } cases[] = {
@@ -304,6 +306,9 @@ TEST(TiledImport, DamagedAndHostileMapsAreErrorsNamingTheFileAndPlace) {
          R"({"type": "map", "width": 3, "height": 2, "tilewidth": 16, "tileheight": 16, "layers": [{"type": "objectgroup", "name": "T", "objects": [{"id": 4, "type": "Ghost", "x": 0, "y": 0}]}]})",
          "layers[0].objects[0] (object 4): no object record is named \"Ghost\""},
         {"m.tmj", "{\"type\": \"map\", \"width\": 3,", "maps/m.tmj: not readable JSON"},
+        {"m.tmj", "{\"layers\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "maps/m.tmj: nested more than 64 deep"},
+        {"m.tmx", deepXml, "elements nest too deeply"},
         {"m.tmx",
          tmx("<data encoding=\"csv\">1,2,0,4,0,x</data>",
              R"(<tileset firstgid="1" source="../tilesets/ground.tsx"/>)"),
