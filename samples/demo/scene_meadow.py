@@ -287,8 +287,9 @@ def fly(x, event):
 def add(project, menu, texts, game_handlers, button, start_actions, sky_tile):
     """The bee's image and record, the meadow level (its sky, then the map), and a menu button left of
     Quit that opens it as Start opens the forest."""
-    if not any(i["name"] == "Art\\Bee" for i in project["images"]):
-        project["images"].append({"name": "Art\\Bee", "source": "graphics", "aseprite": "art/bee.json"})
+    # Named with its extension, so that its frame table has a file of its own in the development layout.
+    project["images"] = [i for i in project["images"] if i["name"] not in ("Art\\Bee", "Art\\Bee.png")]
+    project["images"].append({"name": "Art\\Bee.png", "source": "graphics", "aseprite": "art/bee.json"})
     # The bee flies from side to side between the places its map object gives it, facing its way.
     turn = [{"action": "Turn", "object": "t", "mode": m} for m in ("right", "left")]
     project["objects"].append({
