@@ -6,7 +6,8 @@ pkgs="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
   libogg-dev libtheora-dev libvorbis-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev
-  fonts-dejavu-core"
+  fonts-dejavu-core
+  libexpat1-dev"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

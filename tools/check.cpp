@@ -6,6 +6,7 @@
 
 #include "content/text.h"
 #include "engine_facts.h"
+#include "import.h"
 #include "truetype.h"
 
 #include <algorithm>
@@ -1680,7 +1681,14 @@ std::string nearestName(const std::string& given, const std::vector<std::string>
 }
 
 CheckReport checkProject(const Json& project, const ProjectReader& read, Layout layout) {
-    return Checker(project, read, layout).run();
+    // Imports are checked as the records they become; an import that fails is reported first.
+    std::vector<ImportProblem> problems;
+    const Json expanded = expandImports(project, read, problems);
+    CheckReport report = Checker(expanded, read, layout).run();
+    std::vector<Finding> findings;
+    for (const ImportProblem& p : problems) findings.push_back({true, p.where, p.message});
+    report.findings.insert(report.findings.begin(), findings.begin(), findings.end());
+    return report;
 }
 
 FileSet checkedPack(const Json& project, const ProjectReader& read, Layout layout,

@@ -1,5 +1,6 @@
 // Packing a content project into the engine's files.
 #include "content/text.h"
+#include "import.h"
 #include "project.h"
 #include "truetype.h"
 
@@ -474,9 +475,11 @@ Layout projectLayout(const Json& project) {
 }
 
 FileSet pack(const Json& project, const ProjectReader& read, Layout layout, const Progress& progress) {
-    // TrueType fonts become atlas images first; their pictures are read from memory.
+    // Imports become the records they stand for (a checked project has them expanded already), then
+    // TrueType fonts become atlas images, whose pictures are read from memory.
+    const Json imported = expandImports(project, read);
     FileSet atlases;
-    const Json expanded = expandTrueTypeFonts(project, read, atlases);
+    const Json expanded = expandTrueTypeFonts(imported, read, atlases);
     const ProjectReader readBoth = [&](const std::string& path) {
         auto it = atlases.find(path);
         return it != atlases.end() ? it->second : read(path);

@@ -231,6 +231,13 @@ void topTables(std::ostringstream& out, RecordIndex& index) {
     out << R"(
 Any record may instead be given as its bytes, `{"hex": "..."}` or `{"raw": "file"}`.
 
+### Imports
+
+A level may be a Tiled map: `"tiled": "maps/a.tmj"` (or `.tmx`), or `{"map", "imagePrefix"}`; the map
+gives `width`, `height` and the layers after the level's own. An image may be an Aseprite sheet:
+`"aseprite": "art/a.json"` instead of `pictures`; an object record may take one view per tag of that
+sheet: `"aseprite": image` or `{"image", "width", "height", "offsetX", "offsetY"}` (see docs/CONTENT.md).
+
 ### Pictures
 
 `{"png": file, "frameCount": n, "frames": [{"index", "left", "right", "top", "bottom"}]}` or
@@ -397,7 +404,8 @@ public:
         props["header"] = recordRef(&records::header, {"extra"});
         props["resolutions"] = listOf(recordRef(&records::resolution));
         props["groups"] = listOf({{"type", "string"}});
-        props["images"] = listOf(nullable(recordRef(&records::image, {"pictures", "localizedPictures"})));
+        props["images"] =
+            listOf(nullable(recordRef(&records::image, {"pictures", "localizedPictures", "aseprite"})));
         props["waves"] = listOf(recordRef(&records::wave, {"data"}));
         props["sounds"] = listOf(nullable(recordRef(&records::sound, {"name"})));
         props["fonts"] =
@@ -409,6 +417,8 @@ public:
             props[table] =
                 listOf(nullable(type ? recordRef(type, {"name"}) : Json{{"$ref", "#/$defs/bytes"}}));
         }
+        // Object records may take their views from an Aseprite sheet.
+        props["objects"] = listOf(nullable(recordRef(&records::object, {"name", "aseprite"})));
         props["inputEvents"] = recordRef(&records::inputEvents);
         props["gameScript"] = recordRef(&records::script);
         props["scripts"] = listOf(recordRef(&records::script, {"name"}));
@@ -416,7 +426,7 @@ public:
         props["localizedImageNames"] = listOf(recordRef(&records::localizedImageName));
         props["achievements"] = {{"type", "object"}};
         props["leaderboards"] = listOf(recordRef(&records::leaderboard));
-        props["levels"] = listOf(recordRef(&records::level, {"name"}));
+        props["levels"] = listOf(recordRef(&records::level, {"name", "tiled"}));
         props["guis"] = listOf(recordRef(&records::gui, {"name"}));
         root["properties"] = props;
         defs_["bytes"] = {{"type", "object"},

@@ -11,6 +11,7 @@ round ends after two minutes, or with Escape, back in the menu. Run it from this
 import json
 
 import scene_film_options
+import scene_meadow
 import scenes_board_roads
 import scene_level
 
@@ -423,6 +424,7 @@ def main():
     project["localization"] = {"form": "languages", "languages": ["default", "de"], "texts": TEXTS}
     scene_film_options.add(project, game_handlers)
     scene_level.add_inputs(project)
+    scene_meadow.add(project, menu, TEXTS, game_handlers, button, round_start, T_SKY)
 
     with open("project.json", "w") as f:
         json.dump(project, f, indent=2, ensure_ascii=False)

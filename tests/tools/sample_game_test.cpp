@@ -2,6 +2,7 @@
 // menu into the level and back, its frames compared with the expected pictures.
 
 #include "content/text.h"
+#include "import.h"
 #include "project.h"
 #include "run.h"
 #include "support/golden.h"
@@ -149,6 +150,31 @@ TEST(SampleGame, InTheTownPeopleWalkTheRoadsFromPlaceToPlace) {
         playScene("5 mouse move 842 414\n" + kSkipIntro + "60 mouse down 0 842 414\n62 mouse up 0 842 414\n",
                   260, {{110, "sample_town"}, {255, "sample_town_later"}});
     EXPECT_GE(textToInt(game.at("$score")), 4);
+}
+
+TEST(SampleGame, InTheTiledMeadowTheHeroWalksToACoinAndTheAsepriteBeeFlies) {
+    // Meadow (left of Quit) at frame 60: the level is a Tiled map (mirrored flowers and slope, an
+    // upside-down mushroom, animated water), the bee an Aseprite sheet flying from side to side.
+    // Right held from frame 110 walks the hero over the first coin and up the mound to the second.
+    const auto game = playScene("5 mouse move 182 504\n" + kSkipIntro +
+                                    "60 mouse down 0 182 504\n62 mouse up 0 182 504\n"
+                                    "110 key down 0x27\n150 key up 0x27\n",
+                                200, {{105, "sample_meadow"}, {195, "sample_meadow_later"}});
+    EXPECT_EQ(game.at("$score"), "20");
+    EXPECT_EQ(game.at("$inLevel"), "1");
+}
+
+// The meadow's map is kept in both of Tiled's formats; the XML one (its tileset in a file of its
+// own, other encodings) makes the same level.
+TEST(SampleGame, TheMeadowsXmlMapMakesTheSameLevelAsItsJsonMap) {
+    const tool::Project project = tool::readProjectFolder(kSample);
+    tool::Json xml = project.json;
+    for (auto& level : xml["levels"])
+        if (level["name"] == "Meadow") level["tiled"]["map"] = "maps/meadow.tmx";
+    const tool::Json fromJson = tool::expandImports(project.json, tool::folderReader(kSample));
+    const tool::Json fromXml = tool::expandImports(xml, tool::folderReader(kSample));
+    for (const char* table : {"levels", "images", "tiles", "collisions", "objects"})
+        EXPECT_EQ(fromJson[table], fromXml[table]) << table;
 }
 
 // The menu starts its music at once: in both layouts it is read without a complaint in the log.
