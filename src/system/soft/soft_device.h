@@ -93,6 +93,7 @@ public:
     SoftwareDevice& operator=(const SoftwareDevice&) = delete;
 
     void setPresentHook(PresentHook hook) { presentHook_ = std::move(hook); }
+    const PresentHook& presentHook() const { return presentHook_; }
 
     // Loss control for backends and tests (see above).
     void setLost(bool lost);
@@ -134,6 +135,9 @@ public:
     // Draws everything through the reference path, bypassing the fast paths (for checking them).
     void setReferenceOnly(bool on) { referenceOnly_ = on; }
     bool referenceOnly() const { return referenceOnly_; }
+    // Pixels of triangles the fast paths apply to that the reference path drew instead, since
+    // creation: none unless coordinates are too large or the build has no fast path.
+    std::uint64_t fallbackPixels() const { return fallbackPixels_; }
 
 private:
     struct ScreenVertex;
@@ -178,6 +182,7 @@ private:
     bool linearFilter_ = false;
     bool inScene_ = false;
     bool referenceOnly_ = false;
+    std::uint64_t fallbackPixels_ = 0;
     // Shared with the resources so one destroyed while bound unbinds itself.
     std::shared_ptr<soft::Bindings> bindings_;
 };
