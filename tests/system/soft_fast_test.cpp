@@ -193,11 +193,13 @@ protected:
         }
     }
 
+protected:
+    Target fast_{false}, reference_{true};
+
 private:
     int texW_ = textureWidth, texH_ = textureHeight;
     std::mt19937 random_{20261213};
     std::optional<ScopedSimdLevel> level_;
-    Target fast_{false}, reference_{true};
 };
 
 TEST_P(SoftFastPath, MatchesTheReferenceOnRandomQuads) {
@@ -312,6 +314,44 @@ TEST_P(SoftFastPath, DrawsTexelsWrittenAfterAnEarlierDraw) {
     fillTexture();
     turned(1.1);
     expectSameAsReference();
+}
+
+// Flat-coloured quads whose samples land exactly on 1/256-texel rounding ties at every other pixel,
+// as a background tile stretched by a texel or inset by half a texel has: axis-aligned, tilted by a
+// hair (so no longer exact rectangles), mirrored and at fractional positions. The fast paths draw
+// all of them, settling the ties with the reference's arithmetic, not by handing pixels back to it.
+TEST_P(SoftFastPath, DrawsSamplesOnRoundingTiesWithoutTheReference) {
+    struct Tile {
+        double x, y, w, h; // position and size in pixels
+        int k;             // texels per pixel are (2k + 1) / 512 across, (2k + 3) / 512 down
+        double angle;      // radians, about the centre
+        bool mirrored;
+    };
+    const Tile tiles[] = {
+        {6, 4, 64, 40, 255, 0, false},          {-3.5, 10.25, 80, 50, 255, 1e-5, false},
+        {12, 2, 70, 60, 127, -1e-5, true},      {20.5, 30, 60, 30, 300, 3e-4, false},
+        {0, 0, 96, 72, 255, 1e-5, true},        {40, 8, 33, 45, 63, 0, true},
+        {-10, -10, 120, 90, 200, -2e-5, false},
+    };
+    for (const Tile& t : tiles) {
+        const double du = (2 * t.k + 1) / 512.0 * t.w / textureWidth,
+                     dv = (2 * t.k + 3) / 512.0 * t.h / textureHeight;
+        const double u0 = (3 + 0.5) / textureWidth, v0 = (2 + 0.5) / textureHeight;
+        const double uL = t.mirrored ? u0 + du : u0, uR = t.mirrored ? u0 : u0 + du;
+        const double cx = t.x + t.w / 2, cy = t.y + t.h / 2, cs = std::cos(t.angle), sn = std::sin(t.angle);
+        const auto corner = [&](double px, double py, double u, double v) {
+            return VertexColourTex{static_cast<float>(cx + (px - cx) * cs - (py - cy) * sn),
+                                   static_cast<float>(cy + (px - cx) * sn + (py - cy) * cs),
+                                   0,
+                                   0xccffffff,
+                                   static_cast<float>(u),
+                                   static_cast<float>(v)};
+        };
+        draw({corner(t.x, t.y + t.h, uL, v0 + dv), corner(t.x + t.w, t.y + t.h, uR, v0 + dv),
+              corner(t.x, t.y, uL, v0), corner(t.x + t.w, t.y, uR, v0)});
+    }
+    expectSameAsReference();
+    EXPECT_EQ(fast_.device.fallbackPixels(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Soft, SoftFastPath, ::testing::ValuesIn(cases()),

@@ -120,7 +120,7 @@ struct Edge {
     double slope = 0;                    // −b / a: where the line crosses row y is px + slope (y − py)
     bool ownsBoundary = false;           // top or left edge: points on it are inside
 
-    double value(double x, double y) const { return a * (x - px) + b * (y - py); }
+    double value(double x, double y) const { return soft::edgeValue(a, b, px, py, x, y); }
     bool inside(double raw) const {
         const double e = orientation * raw;
         return e > 0 || (e == 0 && ownsBoundary);
@@ -209,8 +209,9 @@ struct SoftwareDevice::Triangle {
     const ScreenVertex *a = nullptr, *b = nullptr, *c = nullptr;
     Edge ea, eb, ec;
     int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-    double du = 0, dv = 0; // change of u and v from one pixel to the next along a row
-    bool exactEdges = false; // see run()
+    double du = 0, dv = 0;    // change of u and v from one pixel to the next along a row
+    bool exactEdges = false;  // see run()
+    soft::ExactMapping exact; // the texture mapping as drawPixel works it out
 
     // False when it covers no pixel of a width × height target: a vertex is not valid, the triangle
     // is degenerate or its box misses the target.
@@ -240,6 +241,10 @@ struct SoftwareDevice::Triangle {
         const double dlb = eb.a / eb.atOpposite, dlc = ec.a / ec.atOpposite;
         du = dlb * (vb.u - va.u) + dlc * (vc.u - va.u);
         dv = dlb * (vb.v - va.v) + dlc * (vc.v - va.v);
+        exact.lb = {eb.a, eb.b, eb.px, eb.py, eb.atOpposite};
+        exact.lc = {ec.a, ec.b, ec.px, ec.py, ec.atOpposite};
+        exact.u[0] = va.u, exact.u[1] = vb.u, exact.u[2] = vc.u;
+        exact.v[0] = va.v, exact.v[1] = vb.v, exact.v[2] = vc.v;
         return true;
     }
 
@@ -729,9 +734,15 @@ void SoftwareDevice::drawRun(const SpanShading& shading, const Triangle& stepped
         span.t = v * height - half;
         span.ds = stepped.du * width;
         span.dt = stepped.dv * height;
+        span.before = &before.exact;
+        span.after = &after.exact;
+        span.x = x;
+        span.y = y;
+        span.split = split;
         x += soft::drawSpanFast(shading.texture, shading.colour, shading.linear, shading.blend, span);
         if (x > last) break;
         drawPixel(x < split ? before : after, x, y); // a sample the reference must draw
+        ++fallbackPixels_;
         ++x;
     }
 }
@@ -742,7 +753,7 @@ void SoftwareDevice::drawPixel(const Triangle& t, int x, int y) {
     const double va = ea.value(x, y), vb = eb.value(x, y), vc = ec.value(x, y);
     if (!ea.inside(va) || !eb.inside(vb) || !ec.inside(vc)) return;
     const double lb = vb / eb.atOpposite, lc = vc / ec.atOpposite;
-    const auto lerp = [&](double at, double bt, double ct) { return at + lb * (bt - at) + lc * (ct - at); };
+    const auto lerp = [&](double at, double bt, double ct) { return soft::interpolate(at, bt, ct, lb, lc); };
     const double z = lerp(a.p.z, b.p.z, c.p.z);
     if (!(z >= 0 && z <= 1)) return;
     int colour[4];
@@ -861,6 +872,14 @@ void SoftwareDevice::flushDrawing() const {
         });
     }
     dropDrawing();
+}
+
+std::uint64_t SoftwareDevice::fallbackPixels() const {
+    // Waiting calls are drawn first, and the bands count what they drew for this device.
+    flushDrawing();
+    std::uint64_t total = fallbackPixels_;
+    for (const auto& band : drawList_->bands) total += band->fallbackPixels_;
+    return total;
 }
 
 void SoftwareDevice::drawBand(SoftwareDevice& band, int top, int bottom) const {

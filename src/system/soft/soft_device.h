@@ -101,6 +101,7 @@ public:
     SoftwareDevice& operator=(const SoftwareDevice&) = delete;
 
     void setPresentHook(PresentHook hook) { presentHook_ = std::move(hook); }
+    const PresentHook& presentHook() const { return presentHook_; }
 
     // Loss control for backends and tests (see above).
     void setLost(bool lost);
@@ -142,6 +143,9 @@ public:
     // Draws everything through the reference path, bypassing the fast paths (for checking them).
     void setReferenceOnly(bool on) { referenceOnly_ = on; }
     bool referenceOnly() const { return referenceOnly_; }
+    // Pixels of triangles the fast paths apply to that the reference path drew instead, since
+    // creation: none unless coordinates are too large or the build has no fast path.
+    std::uint64_t fallbackPixels() const;
 
     // Threads drawing each frame (1 draws every call at once on the caller's thread); at most
     // maxDrawThreads. Devices start with defaultDrawThreads().
@@ -216,6 +220,7 @@ private:
     int drawThreads_ = 1;
     // Calls waiting for the bands, their threads and scratch space.
     std::unique_ptr<DrawList> drawList_;
+    std::uint64_t fallbackPixels_ = 0;
     // Shared with the resources so one destroyed while bound unbinds itself.
     std::shared_ptr<soft::Bindings> bindings_;
 };

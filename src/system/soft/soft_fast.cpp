@@ -124,6 +124,18 @@ int firstCovered(double edge, int limit) {
     return static_cast<int>(std::clamp(std::ceil(edge), 0.0, static_cast<double>(limit)));
 }
 
+// The texel below a texel-space coordinate, the one after it and the fraction between, as the
+// reference path works them out.
+// The caller keeps coordinates within ±coordinateLimit, where wrapping a whole number of texels is
+// the integer remainder wrapIndex works out.
+void exactTap(double coordinate, int n, int& texel, int& next, int& fraction) {
+    double base = 0;
+    splitCoordinate(coordinate, base, fraction);
+    texel = static_cast<int>(static_cast<std::int64_t>(base) % n);
+    if (texel < 0) texel += n;
+    next = texel + 1 == n ? 0 : texel + 1;
+}
+
 Shading makeShading(const std::uint8_t colour[4], FastBlend blend) {
     Shading shading;
     std::copy(colour, colour + 4, shading.colour);
@@ -221,27 +233,46 @@ int drawSpanFast(const FastTexture& texture, const std::uint8_t colour[4], bool 
 
     const Shading shading = makeShading(colour, blend);
     const auto pitch = static_cast<std::uint32_t>(texture.width) * 4;
-    // Taps are worked out a batch at a time, then drawn by the kernel.
+    const double half = linear ? 0.5 : 0.0;
+    // Taps are worked out a batch at a time, then drawn by the kernel; after each batch the SIMD
+    // kernel takes over again.
     constexpr int batch = 64;
     std::uint32_t x0[batch], x1[batch], y0[batch], y1[batch];
     std::uint64_t wu[batch], wv[batch];
     const Taps taps{x0, x1, y0, y1, wu, wv, true};
-    int done = k->span(span.dst, texture, s.state(), t.state(), span.count, linear, shading);
+    ExactSpan exact{span.before, span.after, span.x, span.y, span.split, linear};
+    const auto simd = [&](int from) {
+        exact.x = span.x + from;
+        return k->span(span.dst + from * 4, texture, s.state(), t.state(), span.count - from, linear, shading,
+                       span.before ? &exact : nullptr);
+    };
+    int done = simd(0);
     while (done < span.count) {
         const int want = std::min(batch, span.count - done);
         int n = 0;
-        for (; n < want && !s.ambiguous() && !t.ambiguous(); ++n, s.advance(), t.advance()) {
-            x0[n] = static_cast<std::uint32_t>(s.texel()) * 4;
-            y0[n] = static_cast<std::uint32_t>(t.texel()) * pitch;
+        for (; n < want; ++n, s.advance(), t.advance()) {
+            int sTexel = s.texel(), sNext = s.next(), sFraction = s.fraction();
+            int tTexel = t.texel(), tNext = t.next(), tFraction = t.fraction();
+            if (s.ambiguous() || t.ambiguous()) {
+                if (!span.before) break;
+                const int x = span.x + done + n;
+                double u = 0, v = 0;
+                (x < span.split ? span.before : span.after)->at(x, span.y, u, v);
+                exactTap(u * texture.width - half, texture.width, sTexel, sNext, sFraction);
+                exactTap(v * texture.height - half, texture.height, tTexel, tNext, tFraction);
+            }
+            x0[n] = static_cast<std::uint32_t>(sTexel) * 4;
+            y0[n] = static_cast<std::uint32_t>(tTexel) * pitch;
             if (!linear) continue;
-            x1[n] = static_cast<std::uint32_t>(s.next()) * 4;
-            y1[n] = static_cast<std::uint32_t>(t.next()) * pitch;
-            wu[n] = fractionLanes(s.fraction());
-            wv[n] = fractionLanes(t.fraction());
+            x1[n] = static_cast<std::uint32_t>(sNext) * 4;
+            y1[n] = static_cast<std::uint32_t>(tNext) * pitch;
+            wu[n] = fractionLanes(sFraction);
+            wv[n] = fractionLanes(tFraction);
         }
         if (n > 0) (linear ? k->bilinear : k->nearest)(span.dst + done * 4, texture.texels, taps, n, shading);
         done += n;
-        if (n < want) return done; // an ambiguous sample: the reference draws it
+        if (n < want) return done; // a sample only the reference can settle
+        if (done < span.count) done += simd(done);
     }
     return span.count;
 }

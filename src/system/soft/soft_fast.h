@@ -73,6 +73,32 @@ struct FastQuad {
     std::uint8_t colour[4] = {}; // B, G, R, A
 };
 
+// The reference path's arithmetic for a point's edge value and for interpolating a vertex value from
+// its barycentric weights lb and lc: the fast paths use it for the samples they must settle as the
+// reference does.
+inline double edgeValue(double a, double b, double px, double py, double x, double y) {
+    return a * (x - px) + b * (y - py);
+}
+inline double interpolate(double at, double bt, double ct, double lb, double lc) {
+    return at + lb * (bt - at) + lc * (ct - at);
+}
+
+// A triangle's texture mapping as the reference path evaluates it at pixel (x, y): the weights of
+// vertices b and c are their opposite edges' values divided by the values at b and c.
+struct ExactMapping {
+    struct Weight {
+        double a = 0, b = 0, px = 0, py = 0, atOpposite = 1;
+    } lb, lc;
+    double u[3] = {}, v[3] = {}; // at vertices a, b and c
+
+    void at(int x, int y, double& uOut, double& vOut) const {
+        const double wb = edgeValue(lb.a, lb.b, lb.px, lb.py, x, y) / lb.atOpposite;
+        const double wc = edgeValue(lc.a, lc.b, lc.px, lc.py, x, y) / lc.atOpposite;
+        uOut = interpolate(u[0], u[1], u[2], wb, wc);
+        vOut = interpolate(v[0], v[1], v[2], wb, wc);
+    }
+};
+
 // One row of covered pixels of any textured triangle with one colour and depth inside 0..1: pixel i
 // samples texel-space (s + i × ds, t + i × dt), where s = u × width − 0.5 and t = v × height − 0.5
 // for bilinear filtering, s = u × width and t = v × height for nearest. Nearest only needs the texel
@@ -81,11 +107,18 @@ struct FastSpan {
     std::uint8_t* dst = nullptr; // the first pixel
     int count = 0;
     double s = 0, t = 0, ds = 0, dt = 0;
+    // Where given, a sample the stepping cannot settle (one within float rounding of a step
+    // boundary, as a sprite stretched by a texel or a tile at a half-texel offset has at every other
+    // pixel) is worked out with the reference's own arithmetic instead of being left to it. The span
+    // is pixels x.. of row y; `before` maps those left of column `split`, `after` the others.
+    const ExactMapping *before = nullptr, *after = nullptr;
+    int x = 0, y = 0, split = 0;
 };
 
 // Draws the span's first pixels and returns how many it drew: fewer than all when it meets a sample
-// the reference path must draw (the caller draws that pixel and continues after it), none when this
-// build has no fast path or the coordinates are too large.
+// the reference path must draw (one it cannot settle without an exact mapping: the caller draws that
+// pixel and continues after it), none when this build has no fast path or the coordinates are too
+// large.
 int drawSpanFast(const FastTexture& texture, const std::uint8_t colour[4], bool linear, FastBlend blend,
                  const FastSpan& span);
 

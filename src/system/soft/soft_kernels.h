@@ -31,11 +31,19 @@ struct AxisState {
     int n = 1;
 };
 
+// How a span's ambiguous samples are settled: with the reference's arithmetic, pixel i of the span lying
+// at (x + i, y) and mapped by `before` left of column `split`, by `after` from it on.
+struct ExactSpan {
+    const ExactMapping *before = nullptr, *after = nullptr;
+    int x = 0, y = 0, split = 0;
+    bool linear = false;
+};
+
 // Draws the first pixels of a span whose axes step in SIMD lanes, a group at a time; returns how many
-// it drew, stopping before a group holding an ambiguous sample, and leaves s and t at the first pixel
-// not drawn.
+// it drew, stopping before a group holding an ambiguous sample it cannot settle (without `exact`, any),
+// and leaves s and t at the first pixel not drawn.
 using SpanKernel = int (*)(std::uint8_t* dst, const FastTexture& texture, AxisState& s, AxisState& t,
-                           int count, bool linear, const Shading& shading);
+                           int count, bool linear, const Shading& shading, const ExactSpan* exact);
 
 struct Kernels {
     // `count` pixels from `count` consecutive texels (an unfiltered 1:1 row).

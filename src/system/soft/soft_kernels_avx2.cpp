@@ -169,8 +169,7 @@ template <bool pairs>
                                              bool linear, const Set::Shader& shader) {
     if constexpr (pairs) {
         // Entries of 8 bytes, width + 1 a row.
-        const __m256i pairRow =
-            _mm256_add_epi64(_mm256_add_epi64(rowBytes, rowBytes), _mm256_set1_epi64x(8));
+        const __m256i pairRow = _mm256_add_epi64(_mm256_add_epi64(rowBytes, rowBytes), _mm256_set1_epi64x(8));
         const __m256i at =
             _mm256_add_epi64(_mm256_mul_epu32(v.texel(), pairRow), _mm256_slli_epi64(u.texel(), 3));
         __m256i t00, t10, t01, t11;
@@ -200,8 +199,8 @@ template <bool pairs>
 }
 
 template <bool wraps, bool pairs>
-int drawGroups(std::uint8_t* dst, const FastTexture& texture, AxisState& s, AxisState& t, int count, bool linear,
-               const Shading& shading) {
+int drawGroups(std::uint8_t* dst, const FastTexture& texture, AxisState& s, AxisState& t, int count,
+               bool linear, const Shading& shading) {
     const Set::Shader shader(shading);
     AxisLanes u(s), v(t);
     const __m256i rowBytes = _mm256_set1_epi64x(std::int64_t{texture.width} * 4);
@@ -230,7 +229,7 @@ int drawGroups(std::uint8_t* dst, const FastTexture& texture, AxisState& s, Axis
 }
 
 int span(std::uint8_t* dst, const FastTexture& texture, AxisState& s, AxisState& t, int count, bool linear,
-         const Shading& shading) {
+         const Shading& shading, const ExactSpan*) {
     // Four steps at once must not pass a whole period, so one correction wraps them.
     const auto within = [](const AxisState& a) { return a.delta < a.period / 4 && -a.delta < a.period / 4; };
     if (!within(s) || !within(t)) return 0;

@@ -5,6 +5,7 @@
 
 #if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__) && defined(__AVX512DQ__)
 
+#include <algorithm>
 #include <cstring>
 
 // GCC 12's AVX-512 headers start some intrinsics from deliberately undefined registers and then warn
@@ -55,8 +56,8 @@ struct V512 {
         return _mm512_srli_epi16(a, n);
     }
     static R alpha(R a) {
-        const __m512i spread = _mm512_broadcast_i32x4(
-            _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+        const __m512i spread =
+            _mm512_broadcast_i32x4(_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
         return _mm512_shuffle_epi8(a, spread);
     }
     static bool isZero(R a) { return _mm512_test_epi64_mask(a, a) == 0; }
@@ -82,9 +83,9 @@ struct AxisLanes {
     // Lane k starts k steps on: seven steps stay within a period of the start (span() makes sure),
     // so one correction wraps them.
     explicit AxisLanes(const AxisState& a)
-        : value(_mm512_add_epi64(_mm512_set1_epi64(a.value),
-                                 _mm512_mullo_epi64(_mm512_set1_epi64(a.delta),
-                                                    _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7)))),
+        : value(_mm512_add_epi64(
+              _mm512_set1_epi64(a.value),
+              _mm512_mullo_epi64(_mm512_set1_epi64(a.delta), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7)))),
           step(_mm512_set1_epi64(a.delta * 8)), period(_mm512_set1_epi64(a.period)),
           n(_mm512_set1_epi64(a.n)) {
         wrap();
@@ -119,9 +120,57 @@ struct AxisLanes {
     std::int64_t first() const { return _mm_cvtsi128_si64(_mm512_castsi512_si128(value)); }
 };
 
+// The reference's texture coordinates of eight pixels (x + k, y) of one triangle: its own arithmetic,
+// lane by lane (IEEE operations round alike in every lane and in scalar code).
+void exactCoordinates(const ExactMapping& m, int x, int y, __m512d& u, __m512d& v) {
+    const __m512d xs = _mm512_add_pd(_mm512_set1_pd(x), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m512d ys = _mm512_set1_pd(y);
+    const auto weight = [&](const ExactMapping::Weight& w) {
+        const __m512d value =
+            _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(w.a), _mm512_sub_pd(xs, _mm512_set1_pd(w.px))),
+                          _mm512_mul_pd(_mm512_set1_pd(w.b), _mm512_sub_pd(ys, _mm512_set1_pd(w.py))));
+        return _mm512_div_pd(value, _mm512_set1_pd(w.atOpposite));
+    };
+    const __m512d wb = weight(m.lb), wc = weight(m.lc);
+    const auto lerp = [&](const double at[3]) {
+        const __m512d a = _mm512_set1_pd(at[0]);
+        return _mm512_add_pd(_mm512_add_pd(a, _mm512_mul_pd(wb, _mm512_sub_pd(_mm512_set1_pd(at[1]), a))),
+                             _mm512_mul_pd(wc, _mm512_sub_pd(_mm512_set1_pd(at[2]), a)));
+    };
+    u = lerp(m.u);
+    v = lerp(m.v);
+}
+
+// An axis whose lanes hold the reference's samples of texture coordinates `c` (texel-space after
+// scaling by n and taking off `half`): each rounded to 1/256 texel as splitCoordinate does, wrapped,
+// and put mid-step, where stepping no longer matters.
+AxisLanes settled(const AxisLanes& axis, __m512d c, int n, double half) {
+    constexpr int down = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+    c = _mm512_sub_pd(_mm512_mul_pd(c, _mm512_set1_pd(n)), _mm512_set1_pd(half));
+    const __m512d base = _mm512_roundscale_pd(c, down);
+    const __m512d fraction = _mm512_roundscale_pd(
+        _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(c, base), _mm512_set1_pd(256)), _mm512_set1_pd(0.5)), down);
+    // A fraction of 256 carries into the next texel: the step index is the same either way.
+    const __m512d steps = _mm512_add_pd(_mm512_mul_pd(base, _mm512_set1_pd(256)), fraction);
+    // Whole numbers well inside 2^52 throughout: the product's rounding can put the quotient one
+    // period off, which the comparisons mend.
+    const __m512d period = _mm512_set1_pd(256.0 * n);
+    __m512d wrapped = _mm512_sub_pd(
+        steps, _mm512_mul_pd(period, _mm512_roundscale_pd(
+                                         _mm512_mul_pd(steps, _mm512_set1_pd(1.0 / (256.0 * n))), down)));
+    wrapped = _mm512_mask_add_pd(wrapped, _mm512_cmp_pd_mask(wrapped, _mm512_setzero_pd(), _CMP_LT_OQ),
+                                 wrapped, period);
+    wrapped = _mm512_mask_sub_pd(wrapped, _mm512_cmp_pd_mask(wrapped, period, _CMP_GE_OQ), wrapped, period);
+    AxisLanes out = axis;
+    out.value = _mm512_or_si512(_mm512_slli_epi64(_mm512_cvttpd_epi64(wrapped), 32),
+                                _mm512_set1_epi64(std::int64_t{1} << 31));
+    return out;
+}
+
 // The texels at eight byte offsets (64-bit lanes); lanes outside `lanes` read nothing and give zeros.
 __m512i fetch(const std::uint8_t* texels, __m512i offsets, __mmask8 lanes) {
-    return _mm512_cvtepu8_epi16(_mm512_mask_i64gather_epi32(_mm256_setzero_si256(), lanes, offsets, texels, 1));
+    return _mm512_cvtepu8_epi16(
+        _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), lanes, offsets, texels, 1));
 }
 
 // The lower and upper texels of eight pixels' rows at `offsets`, when no upper texel wraps to the
@@ -186,7 +235,8 @@ template <Sampling sampling>
     if constexpr (sampling == Sampling::BilinearRowPairs) {
         // Entries of 8 bytes, width + 1 a row.
         const __m512i pairRow = _mm512_add_epi64(_mm512_add_epi64(rowBytes, rowBytes), _mm512_set1_epi64(8));
-        const __m512i at = _mm512_add_epi64(_mm512_mul_epu32(v.texel(), pairRow), _mm512_slli_epi64(u.texel(), 3));
+        const __m512i at =
+            _mm512_add_epi64(_mm512_mul_epu32(v.texel(), pairRow), _mm512_slli_epi64(u.texel(), 3));
         __m512i t00, t10, t01, t11;
         fetchQuads(texture.rowPairs, at, lanes, t00, t10, t01, t11);
         Set::filterAndApply(shader, dst, t00, t10, t01, t11, u.fraction(), v.fraction());
@@ -221,7 +271,7 @@ template <Sampling sampling>
 
 template <bool wraps, Sampling sampling>
 int drawGroups(std::uint8_t* dst, const FastTexture& texture, AxisState& s, AxisState& t, int count,
-               const Shading& shading) {
+               const Shading& shading, const ExactSpan* exact) {
     const Set::Shader shader(shading);
     AxisLanes u(s), v(t);
     const __m512i rowBytes = _mm512_set1_epi64(std::int64_t{texture.width} * 4);
@@ -231,16 +281,37 @@ int drawGroups(std::uint8_t* dst, const FastTexture& texture, AxisState& s, Axis
         // nor stop the span.
         const int lanes = count - i < 8 ? count - i : 8;
         const auto real = static_cast<__mmask16>(0x5555u & ((1u << (2 * lanes)) - 1));
-        if ((u.ambiguous() | v.ambiguous()) & real) break;
+        const AxisLanes* du = &u;
+        const AxisLanes* dv = &v;
+        AxisLanes su = u, sv = v;
+        if ((u.ambiguous() | v.ambiguous()) & real) {
+            // Settled with the reference's arithmetic, each pixel with its own triangle's.
+            if (!exact) break;
+            const int x = exact->x + i;
+            __m512d cu, cv;
+            exactCoordinates(x < exact->split ? *exact->before : *exact->after, x, exact->y, cu, cv);
+            if (x < exact->split && x + 8 > exact->split) {
+                __m512d au, av;
+                exactCoordinates(*exact->after, x, exact->y, au, av);
+                const auto after = static_cast<__mmask8>(0xffu << (exact->split - x));
+                cu = _mm512_mask_blend_pd(after, cu, au);
+                cv = _mm512_mask_blend_pd(after, cv, av);
+            }
+            const double half = exact->linear ? 0.5 : 0.0;
+            su = settled(u, cu, texture.width, half);
+            sv = settled(v, cv, texture.height, half);
+            du = &su;
+            dv = &sv;
+        }
         if (lanes == 8) {
-            drawGroup<sampling>(dst, texture, u, v, rowBytes, 0xff, shader);
+            drawGroup<sampling>(dst, texture, *du, *dv, rowBytes, 0xff, shader);
             continue;
         }
         // Masked moves: a variable-length copy would cost a library call on every span.
         alignas(32) std::uint8_t scratch[32];
         const auto bytes = static_cast<__mmask32>((1u << (4 * lanes)) - 1);
         _mm256_store_si256(reinterpret_cast<__m256i*>(scratch), _mm256_maskz_loadu_epi8(bytes, dst));
-        drawGroup<sampling>(scratch, texture, u, v, rowBytes, static_cast<__mmask8>((1u << lanes) - 1),
+        drawGroup<sampling>(scratch, texture, *du, *dv, rowBytes, static_cast<__mmask8>((1u << lanes) - 1),
                             shader);
         _mm256_mask_storeu_epi8(dst, bytes, _mm256_load_si256(reinterpret_cast<const __m256i*>(scratch)));
         i = count;
@@ -252,7 +323,7 @@ int drawGroups(std::uint8_t* dst, const FastTexture& texture, AxisState& s, Axis
 }
 
 int span(std::uint8_t* dst, const FastTexture& texture, AxisState& s, AxisState& t, int count, bool linear,
-         const Shading& shading) {
+         const Shading& shading, const ExactSpan* exact) {
     // Eight steps at once must not pass a whole period, so one correction wraps them.
     const auto within = [](const AxisState& a) { return a.delta < a.period / 8 && -a.delta < a.period / 8; };
     if (!within(s) || !within(t)) return 0;
@@ -266,22 +337,25 @@ int span(std::uint8_t* dst, const FastTexture& texture, AxisState& s, AxisState&
     const bool wraps = !stays(s) || !stays(t);
     // Row pairs hold every sample's texels, wrapping included, where they lie.
     if (linear && texture.rowPairs) {
-        return wraps ? drawGroups<true, Sampling::BilinearRowPairs>(dst, texture, s, t, count, shading)
-                     : drawGroups<false, Sampling::BilinearRowPairs>(dst, texture, s, t, count, shading);
+        return wraps
+                   ? drawGroups<true, Sampling::BilinearRowPairs>(dst, texture, s, t, count, shading, exact)
+                   : drawGroups<false, Sampling::BilinearRowPairs>(dst, texture, s, t, count, shading, exact);
     }
     if (wraps) {
-        return linear ? drawGroups<true, Sampling::Bilinear>(dst, texture, s, t, count, shading)
-                      : drawGroups<true, Sampling::Nearest>(dst, texture, s, t, count, shading);
+        return linear ? drawGroups<true, Sampling::Bilinear>(dst, texture, s, t, count, shading, exact)
+                      : drawGroups<true, Sampling::Nearest>(dst, texture, s, t, count, shading, exact);
     }
-    if (!linear) return drawGroups<false, Sampling::Nearest>(dst, texture, s, t, count, shading);
-    // Below the last texel of each axis everywhere, every upper texel is the next one.
+    if (!linear) return drawGroups<false, Sampling::Nearest>(dst, texture, s, t, count, shading, exact);
+    // Below the last texel of each axis everywhere, every upper texel is the next one. A sample
+    // settled exactly may lie a step off its stepped value, so the bounds keep a step clear.
     const auto interior = [&](const AxisState& a) {
-        const std::int64_t lastTexel = (a.period >> 40) - 1;
-        return (a.value >> 40) < lastTexel && (lastOf(a) >> 40) < lastTexel;
+        const std::int64_t lastTexel = (a.period >> 40) - 1, step = std::int64_t{1} << 32;
+        const std::int64_t lo = std::min(a.value, lastOf(a)) - step, hi = std::max(a.value, lastOf(a)) + step;
+        return lo >= 0 && (hi >> 40) < lastTexel;
     };
     return interior(s) && interior(t)
-               ? drawGroups<false, Sampling::BilinearInterior>(dst, texture, s, t, count, shading)
-               : drawGroups<false, Sampling::Bilinear>(dst, texture, s, t, count, shading);
+               ? drawGroups<false, Sampling::BilinearInterior>(dst, texture, s, t, count, shading, exact)
+               : drawGroups<false, Sampling::Bilinear>(dst, texture, s, t, count, shading, exact);
 }
 
 } // namespace

@@ -50,9 +50,7 @@ struct V128 {
     }
     static bool isZero(R a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) == 0xffff; }
     // Every pixel's alpha lane is 255.
-    static bool opaque(R a) {
-        return (_mm_movemask_epi8(_mm_cmpeq_epi16(a, set16(255))) & 0xc0c0) == 0xc0c0;
-    }
+    static bool opaque(R a) { return (_mm_movemask_epi8(_mm_cmpeq_epi16(a, set16(255))) & 0xc0c0) == 0xc0c0; }
 };
 
 } // namespace
@@ -65,7 +63,8 @@ namespace bramble::sys::soft {
 namespace {
 
 // Spans step in scalar code here: SSE2 lacks 64-bit comparisons.
-int noSpan(std::uint8_t*, const FastTexture&, AxisState&, AxisState&, int, bool, const Shading&) {
+int noSpan(std::uint8_t*, const FastTexture&, AxisState&, AxisState&, int, bool, const Shading&,
+           const ExactSpan*) {
     return 0;
 }
 
