@@ -498,9 +498,10 @@ ActionResult ActionGuiLogos::run(Script& self) {
 }
 
 void ActionGuiLogos::finish() {
-    auto* image = static_cast<GuiImage*>(item_.get());
-    if (GuiViewStatic* view = logoView(*image)) view->showRuntimeImage(nullptr);
     cancelled = true;
+    auto* image = static_cast<GuiImage*>(item_.get());
+    if (!image) return; // the image went with its GUI: nothing is left to clear or to tell
+    if (GuiViewStatic* view = logoView(*image)) view->showRuntimeImage(nullptr);
     image->fireEvent(data().endEvent, image);
     if (auto* still = static_cast<GuiImage*>(item_.get())) still->enabled = false;
 }
