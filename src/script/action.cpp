@@ -32,7 +32,9 @@ ActionResult Action::detachToController(Script& owner) {
 // One run over a list, registered with the list (innermost first) for as long as it lasts. Runs
 // end in the reverse order of their start, so the innermost is always the one that leaves.
 struct ListRun {
-    explicit ListRun(const ActionList& over) : list(&over), next(over.runs_), items(&over) { over.runs_ = this; }
+    explicit ListRun(const ActionList& over) : list(&over), next(over.runs_), items(&over) {
+        over.runs_ = this;
+    }
     ~ListRun() {
         if (list) list->runs_ = next;
     }

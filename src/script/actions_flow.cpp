@@ -254,8 +254,7 @@ ActionResult ActionDataExecuteList::runAtOnce(Script& self, Script* other) const
 
 // --- Loops and branches --------------------------------------------------------------------------
 
-ActionDataFor::ActionDataFor(FileStream& stream)
-    : count(readTextList(stream)), body(readActionList(stream)) {
+ActionDataFor::ActionDataFor(FileStream& stream) : count(readTextList(stream)), body(readActionList(stream)) {
     runsAtOnce_ = true;
 }
 

@@ -97,8 +97,7 @@ ActionPtr ActionDataSortVar::createAction(Script* other) const {
 }
 
 ActionResult ActionDataSortVar::runAtOnce(Script& self, Script* other) const {
-    if (Var* var = resolveVariable(this->variable, &self, other))
-        var->sortChildren(this->key, this->order);
+    if (Var* var = resolveVariable(this->variable, &self, other)) var->sortChildren(this->key, this->order);
     return ActionResult::Finished;
 }
 

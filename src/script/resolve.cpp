@@ -185,8 +185,9 @@ Var* resolvePath(const TextList& parts, Script* self, Script* other, NameCache& 
     if (parts.empty()) return nullptr;
     if (parts.size() == 1) return resolveVariable(parts[0], self, other, cache);
     if (cache.kind == NameCache::Kind::Unknown) {
-        cache.plainPath = std::all_of(parts.begin() + 1, parts.end(),
-                                      [](const std::string& p) { return kindOf(p) == NameCache::Kind::Plain; });
+        cache.plainPath = std::all_of(parts.begin() + 1, parts.end(), [](const std::string& p) {
+            return kindOf(p) == NameCache::Kind::Plain;
+        });
         classify(parts[0], cache);
     }
     // Remembered only when every step is fixed: the first variable by its scope, the children by
@@ -231,7 +232,8 @@ std::int32_t readNumber(const TextList& parts, Script* self, Script* other, Name
     return var ? var->number() : 0;
 }
 
-bool sourceNumber(const TextList& parts, Script* self, Script* other, NameCache& cache, std::int32_t& number) {
+bool sourceNumber(const TextList& parts, Script* self, Script* other, NameCache& cache,
+                  std::int32_t& number) {
     if (parts.size() != 1) return false;
     classify(parts[0], cache);
     if (cache.kind == NameCache::Kind::Plain) {

@@ -34,8 +34,8 @@ VarList* scopeList(char scope, Script* self, Script* other);
 // exactly what the plain forms give.
 struct NameCache {
     enum class Kind : std::uint8_t {
-        Unknown, // not looked at yet
-        Plain,   // names nothing: resolves to itself, finds no variable
+        Unknown,  // not looked at yet
+        Plain,    // names nothing: resolves to itself, finds no variable
         Scoped,   // "#", "$", "%", "&" or "@" and a name
         Register, // "v0".."v9", "vs", "x0".."x9", "b0".."b9"
         Other,    // the pointer, a variable reference: resolved afresh each time

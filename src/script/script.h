@@ -50,7 +50,7 @@ public:
     // Only GUI scripts have one.
     virtual Script* guiScope() { return nullptr; }
     // A reference to this script (as ScriptRef(this), without a call).
-    ScriptRef ref() const { return ScriptRef(life_); }
+    ScriptRef ref() const { return ScriptRef::fromLife(life_); }
 
     // --- Events ----------------------------------------------------------------------------------
     // Runs the handler for `name` on this script with `other` as the other script; Finished when

@@ -23,8 +23,6 @@ class ScriptRef {
 public:
     ScriptRef() = default;
     explicit ScriptRef(Script* script);
-    // The reference a script hands out (Script::ref).
-    explicit ScriptRef(ScriptLife* life) : life_(life) { retain(); }
     ScriptRef(const ScriptRef& other) : life_(other.life_) { retain(); }
     ScriptRef(ScriptRef&& other) noexcept : life_(other.life_) { other.life_ = nullptr; }
     ScriptRef& operator=(const ScriptRef& other) {
@@ -50,6 +48,14 @@ public:
     explicit operator bool() const { return get() != nullptr; }
 
 private:
+    friend class Script;
+    // The reference a script hands out (Script::ref), without a call.
+    static ScriptRef fromLife(ScriptLife* life) {
+        ScriptRef ref;
+        ref.life_ = life;
+        ref.retain();
+        return ref;
+    }
     void retain() {
         if (life_) ++life_->refs;
     }

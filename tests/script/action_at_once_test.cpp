@@ -29,7 +29,8 @@ TEST_F(AtOnceTest, ALoopStartedAgainWhileItRunsKeepsItsOwnCount) {
 }
 
 TEST_F(AtOnceTest, AtOnceTypesRunTheSameWithOrWithoutAnInstance) {
-    const ActionList list = read({setVar("%a", 1, "4"), Record(kFor).texts({"2"}).actions({setVar("%a", 4, "3")})});
+    const ActionList list =
+        read({setVar("%a", 1, "4"), Record(kFor).texts({"2"}).actions({setVar("%a", 4, "3")})});
     add(self, "%a", "1");
     for (const ActionDataPtr& definition : list) {
         EXPECT_TRUE(definition->runsAtOnce());
@@ -108,16 +109,17 @@ TEST(ScriptRefTest, CopiesMovesAndAssignmentsAllSeeTheScriptGo) {
     e = std::move(d);
     e = e;
     const ScriptRef f = script->ref();
-    for (const ScriptRef* ref : {&a, &b, &e, &f}) EXPECT_EQ(ref->get(), script.get());
+    const ScriptRef* const held[] = {&a, &b, &e, &f};
+    for (const ScriptRef* ref : held) EXPECT_EQ(ref->get(), script.get());
     EXPECT_FALSE(c);
     EXPECT_FALSE(d);
     script.reset();
-    for (const ScriptRef* ref : {&a, &b, &e, &f}) EXPECT_FALSE(*ref);
+    for (const ScriptRef* ref : held) EXPECT_FALSE(*ref);
     // Outliving the script, references still copy and go safely.
     ScriptRef g = a;
     a = ScriptRef();
     EXPECT_FALSE(g);
-    EXPECT_FALSE(ScriptRef(nullptr));
+    EXPECT_FALSE(ScriptRef(static_cast<Script*>(nullptr)));
 }
 
 } // namespace

@@ -30,8 +30,10 @@ TEST_F(NameCacheTest, ALookupIsRememberedOnlyWhileNoListChanges) {
         {"renamed away", [&](Script& s) { nth(s, 1)->setName("%c"); }, "<none>"},
         {"an earlier one renamed to it", [&](Script& s) { nth(s, 0)->setName("%b"); }, "1"},
         {"a namesake put before it",
-         [](Script& s) { s.variables.insert(s.variables.begin(), std::make_unique<Var>("#b", "new")); }, "new"},
-        {"a namesake added after it", [](Script& s) { addVariable(std::make_unique<Var>("%b", "later"), &s); }, "2"},
+         [](Script& s) { s.variables.insert(s.variables.begin(), std::make_unique<Var>("#b", "new")); },
+         "new"},
+        {"a namesake added after it",
+         [](Script& s) { addVariable(std::make_unique<Var>("%b", "later"), &s); }, "2"},
         {"replaced by a namesake",
          [](Script& s) {
              s.variables.pop_back();

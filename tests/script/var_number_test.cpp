@@ -13,9 +13,10 @@ namespace {
 
 // Texts that are not a number's own spelling as well as ones that are, at the edges of the range.
 const std::vector<std::string> kTexts = {
-    "",      "0",    "7",    "-0",   "-",     "007",         " 12",         "12 ",         "+5",
-    "1.0",   "1.5",  "1e3",  "12a",  "abc",   "2147483647",  "2147483648",  "-2147483648", "-2147483649",
-    "99999999999",   "nan",  "inf",  "-inf",  "0x10",        "^5",          "\xE9\xE8",    "-7",
+    "",           "0",          "7",           "-0",          "-",           "007", " 12",
+    "12 ",        "+5",         "1.0",         "1.5",         "1e3",         "12a", "abc",
+    "2147483647", "2147483648", "-2147483648", "-2147483649", "99999999999", "nan", "inf",
+    "-inf",       "0x10",       "^5",          "\xE9\xE8",    "-7",
 };
 
 TEST(VarNumber, ReadsAsTextToIntAndLeavesTheTextAlone) {
@@ -29,8 +30,8 @@ TEST(VarNumber, ReadsAsTextToIntAndLeavesTheTextAlone) {
 }
 
 TEST(VarNumber, NumbersAreSpelledAsIntToTextAndReadBackExactly) {
-    for (const std::int32_t n : {0, 1, -1, 9, 10, -10, 99, 100, 12345, -98765, 1000000000, -999999999, INT_MAX,
-                                 INT_MIN, INT_MIN + 1}) {
+    for (const std::int32_t n : {0, 1, -1, 9, 10, -10, 99, 100, 12345, -98765, 1000000000, -999999999,
+                                 INT_MAX, INT_MIN, INT_MIN + 1}) {
         SCOPED_TRACE(n);
         EXPECT_EQ(textToInt(intToText(n)), n);
         Var var("%n", "old");
@@ -50,11 +51,13 @@ TEST(VarNumber, NumbersAreSpelledAsIntToTextAndReadBackExactly) {
 // Every operation from every kind of current text with every kind of operand gives what combining
 // the texts gives, also when the second step starts from a number whose text was never written out.
 TEST(VarNumber, OperationsGiveWhatTheTextsGive) {
-    const std::vector<std::string> operands = {"5", "-5", "0", "1.0", " 3", "abc", "^7", "2147483647", "", "-1"};
+    const std::vector<std::string> operands = {"5",   "-5", "0",          "1.0", " 3",
+                                               "abc", "^7", "2147483647", "",    "-1"};
     for (std::int32_t operation = -1; operation <= 10; ++operation) {
         for (const std::string& current : kTexts) {
             for (const std::string& op : operands) {
-                SCOPED_TRACE("operation " + std::to_string(operation) + " on \"" + current + "\" with \"" + op + "\"");
+                SCOPED_TRACE("operation " + std::to_string(operation) + " on \"" + current + "\" with \"" +
+                             op + "\"");
                 const bool caret = !op.empty() && op.front() == '^';
                 const std::string once = combineText(current, op, operation, caret, true);
                 const std::string twice = combineText(once, op, operation, caret, true);
