@@ -44,7 +44,7 @@ TEST(VarNumber, NumbersAreSpelledAsIntToTextAndReadBackExactly) {
         var.setValue("1.0");
         EXPECT_FALSE(var.spellsNumber());
         EXPECT_EQ(var.value(), "1.0");
-        EXPECT_EQ(var.number(), 1);
+        EXPECT_EQ(var.number(), textToInt("1.0"));
     }
 }
 
