@@ -3,6 +3,14 @@
 // shared, immutable, by every handler copy that holds it; each run of a handler creates a fresh
 // run-time instance (Action) per definition that carries the state of that one run. An instance
 // keeps its definition alive, so it may outlive the script whose handler it came from.
+//
+// Types whose every run finishes at once and keeps nothing from one run to the next (variable
+// updates, branches, loops, calls) have nothing for an instance to carry: the list runner runs
+// their definitions directly (runAtOnce), which is what their instance's run would do. Such a run
+// keeps its state in locals, so a definition started again while it runs (a handler that calls
+// itself) gets a state of its own as an instance would. Instances are still made where one must
+// wait in a running list (the rest of a list behind a waiting action, queued events). A definition
+// run at once is kept alive by its list (see ActionList).
 
 #include "script/script_ref.h"
 
@@ -19,7 +27,34 @@ class Script;
 
 using ActionPtr = std::shared_ptr<Action>;
 using ActionDataPtr = std::shared_ptr<const ActionData>;
-using ActionList = std::vector<ActionDataPtr>;
+using ActionDefinitions = std::vector<ActionDataPtr>;
+struct ListRun;
+
+// An ordered list of action definitions. One of its own actions may destroy or replace a list
+// while it runs (a level reloaded by its own handler, an object removed while its handler runs on
+// another script); the list then hands its definitions over to the runs still going on over it,
+// which finish them as if they had held a copy from the start. A list is not otherwise changed
+// while it runs.
+class ActionList : public ActionDefinitions {
+public:
+    using ActionDefinitions::ActionDefinitions;
+    ActionList() = default;
+    ActionList(const ActionList& other) : ActionDefinitions(other) {}
+    ActionList(ActionList&& other) noexcept;
+    ActionList& operator=(const ActionList& other);
+    ActionList& operator=(ActionList&& other) noexcept;
+    ~ActionList() { handOver(); }
+
+private:
+    friend struct ListRun;
+    // Gives the definitions to the runs over this list, leaving it empty.
+    void handOver() noexcept {
+        if (runs_) handOverToRuns();
+    }
+    void handOverToRuns() noexcept;
+
+    mutable ListRun* runs_ = nullptr;
+};
 
 // What run() tells the engine.
 enum class ActionResult : std::int32_t {
@@ -41,6 +76,15 @@ public:
 
     // A new instance of the type's run-time class; none in the base.
     virtual ActionPtr createAction(Script* other) const;
+
+    // True for the types that finish at once and keep no state between runs; runAtOnce then does
+    // what createAction(other)->run(self) would.
+    bool runsAtOnce() const { return runsAtOnce_; }
+    virtual ActionResult runAtOnce(Script& self, Script* other) const;
+
+protected:
+    // Set by the constructors of such types.
+    bool runsAtOnce_ = false;
 };
 
 // Instances are always owned through ActionPtr.
@@ -92,5 +136,13 @@ private:
 // list runs one call level deeper; at the deepest level it is not run at all. A list whose running
 // script is destroyed by one of its actions stops there.
 ActionResult runList(Script& self, const ActionList& actions, Script* other);
+
+// The run-time class of a type that runs at once: run() is its definition's runAtOnce.
+template <class Definition>
+class ActionAtOnce : public ActionOf<Definition> {
+public:
+    using ActionOf<Definition>::ActionOf;
+    ActionResult run(Script& self) override { return this->data().runAtOnce(self, this->other()); }
+};
 
 } // namespace bramble

@@ -33,6 +33,7 @@ struct Call {
     std::string_view target;
     std::string_view source;
     const TextList& texts;
+    std::vector<NameCache>& lookups;
     HandlerName naming;
     std::string_view suffix;
 };
@@ -56,7 +57,7 @@ Script* selectScript(std::string_view text, Script& self, Script* other, bool& i
 }
 
 void execute(const Call& call, Script& self, Script* other) {
-    writeArguments(call.texts, self, other);
+    writeArguments(call.texts, self, other, call.lookups);
     if (call.texts.empty()) return;
 
     std::string_view sourceText = call.source;
@@ -107,7 +108,26 @@ void execute(const Call& call, Script& self, Script* other) {
     if (target) target->runHandler(handler, calledOther);
 }
 
-// A nested list run at the level of the list that holds the action.
+// The branch types' comparison of a left operand (path) with a right text, both resolved.
+bool compareResolved(const TextList& left, NameCache& leftLookup, std::int32_t comparison,
+                     std::string_view right, NameCache& rightLookup, Script& self, Script* other) {
+    if (comparison >= 2 && comparison <= 5) {
+        const std::int32_t l = readNumber(left, &self, other, leftLookup);
+        const std::int32_t r = resolveNumber(right, &self, other, rightLookup);
+        return comparison == 2 ? l < r : comparison == 3 ? l > r : comparison == 4 ? l <= r : l >= r;
+    }
+    std::string_view l = readOperand(left, &self, other, leftLookup);
+    // Resolving the right side may reuse the scratch slot the left side was read into.
+    std::string kept;
+    if (l.data() == registers().resultSlot.data()) {
+        kept = l;
+        l = kept;
+    }
+    return compareOperands(l, comparison, resolveValue(right, &self, other, rightLookup));
+}
+
+// A nested list run at the level of the list that holds the action; the definition being run
+// holds the list.
 ActionResult runNested(Script& self, const ActionList& list, Script* other) {
     if (list.empty()) return ActionResult::Finished;
     const SharedCallLevel shared;
@@ -120,6 +140,12 @@ void writeArguments(const TextList& texts, Script& self, Script* other) {
     const std::size_t count = std::min<std::size_t>(texts.size(), kRegisterCount + 1);
     for (std::size_t i = 1; i < count; ++i)
         setArgument(static_cast<std::int32_t>(i - 1), resolveValue(texts[i], &self, other));
+}
+
+void writeArguments(const TextList& texts, Script& self, Script* other, std::vector<NameCache>& lookups) {
+    const std::size_t count = std::min<std::size_t>({texts.size(), lookups.size(), kRegisterCount + 1});
+    for (std::size_t i = 1; i < count; ++i)
+        setArgument(static_cast<std::int32_t>(i - 1), resolveValue(texts[i], &self, other, lookups[i]));
 }
 
 void setPickedObjectForgetter(void (*forget)()) {
@@ -148,37 +174,45 @@ bool compareOperands(std::string_view left, std::int32_t comparison, std::string
 // --- Execute family ------------------------------------------------------------------------------
 
 ActionDataExecute::ActionDataExecute(FileStream& stream)
-    : target(readText(stream)), source(readText(stream)), call(readTextList(stream)) {}
+    : target(readText(stream)), source(readText(stream)), call(readTextList(stream)) {
+    callLookups.resize(call.size());
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataExecute::createAction(Script* other) const {
     return std::make_shared<ActionExecute>(*this, other);
 }
 
-ActionResult ActionExecute::run(Script& self) {
-    const ActionDataExecute& d = data();
-    execute({d.target, d.source, d.call, HandlerName::Call, {}}, self, other());
+ActionResult ActionDataExecute::runAtOnce(Script& self, Script* other) const {
+    const ActionDataExecute& d = *this;
+    execute({d.target, d.source, d.call, d.callLookups, HandlerName::Call, {}}, self, other);
     return ActionResult::Finished;
 }
 
 ActionDataExecuteSwitch::ActionDataExecuteSwitch(FileStream& stream)
     : target(readText(stream)), source(readText(stream)), call(readTextList(stream)),
-      selector(readText(stream)) {}
+      selector(readText(stream)) {
+    callLookups.resize(call.size());
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataExecuteSwitch::createAction(Script* other) const {
     return std::make_shared<ActionExecuteSwitch>(*this, other);
 }
 
-ActionResult ActionExecuteSwitch::run(Script& self) {
-    const ActionDataExecuteSwitch& d = data();
-    Script* const o = other();
+ActionResult ActionDataExecuteSwitch::runAtOnce(Script& self, Script* other) const {
+    const ActionDataExecuteSwitch& d = *this;
+    Script* const o = other;
     const std::string suffix(resolveValue(d.selector, &self, o));
-    execute({d.target, d.source, d.call, HandlerName::Composed, suffix}, self, o);
+    execute({d.target, d.source, d.call, d.callLookups, HandlerName::Composed, suffix}, self, o);
     return ActionResult::Finished;
 }
 
 ActionDataExecuteWait::ActionDataExecuteWait(FileStream& stream)
     : target(readText(stream)), source(readText(stream)), delay(readText(stream)), blocking(readFlag(stream)),
-      call(readTextList(stream)) {}
+      call(readTextList(stream)) {
+    callLookups.resize(call.size());
+}
 
 ActionPtr ActionDataExecuteWait::createAction(Script* other) const {
     return std::make_shared<ActionExecuteWait>(*this, other);
@@ -194,21 +228,24 @@ ActionResult ActionExecuteWait::run(Script& self) {
         elapsed += frameDelta();
         if (elapsed < delay) return d.blocking ? ActionResult::Waiting : ActionResult::Continuing;
     }
-    execute({d.target, d.source, d.call, HandlerName::CallAsWritten, {}}, self, other());
+    execute({d.target, d.source, d.call, d.callLookups, HandlerName::CallAsWritten, {}}, self, other());
     return ActionResult::Finished;
 }
 
 ActionDataExecuteList::ActionDataExecuteList(FileStream& stream)
-    : objects(readTextList(stream)), call(readTextList(stream)) {}
+    : objects(readTextList(stream)), call(readTextList(stream)) {
+    callLookups.resize(call.size());
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataExecuteList::createAction(Script* other) const {
     return std::make_shared<ActionExecuteList>(*this, other);
 }
 
-ActionResult ActionExecuteList::run(Script& self) {
-    const ActionDataExecuteList& d = data();
+ActionResult ActionDataExecuteList::runAtOnce(Script& self, Script* other) const {
+    const ActionDataExecuteList& d = *this;
     // Written once: every handler below reads (and may change) the same registers.
-    writeArguments(d.call, self, other());
+    writeArguments(d.call, self, other, d.callLookups);
     if (d.call.empty()) return ActionResult::Finished;
     for (const std::string& text : d.objects)
         if (Script* object = findObject(textToInt(text))) object->fireEvent(d.call.front(), object);
@@ -217,23 +254,24 @@ ActionResult ActionExecuteList::run(Script& self) {
 
 // --- Loops and branches --------------------------------------------------------------------------
 
-ActionDataFor::ActionDataFor(FileStream& stream)
-    : count(readTextList(stream)), body(readActionList(stream)) {}
+ActionDataFor::ActionDataFor(FileStream& stream) : count(readTextList(stream)), body(readActionList(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataFor::createAction(Script* other) const {
     return std::make_shared<ActionFor>(*this, other);
 }
 
-ActionResult ActionFor::run(Script& self) {
-    const ActionDataFor& d = data();
-    const std::int32_t n = textToInt(readOperand(d.count, &self, other()));
+ActionResult ActionDataFor::runAtOnce(Script& self, Script* other) const {
+    const std::int32_t n = readNumber(count, &self, other, countLookup);
     // An empty body has nothing to repeat, however large the count.
-    if (n <= 0 || d.body.empty()) return ActionResult::Finished;
+    if (n <= 0 || body.empty()) return ActionResult::Finished;
     const SharedCallLevel shared;
     const ScriptRef alive(&self);
+    const ScriptRef otherRef(other);
     for (std::int32_t i = 0; i < n; ++i) {
         // A return ends only this pass; waiting actions of the body queue up while the loop goes on.
-        runList(self, d.body, other());
+        runList(self, body, otherRef.get());
         if (!alive) break;
     }
     return ActionResult::Finished;
@@ -241,44 +279,40 @@ ActionResult ActionFor::run(Script& self) {
 
 ActionDataIfVar::ActionDataIfVar(FileStream& stream)
     : left(readTextList(stream)), comparison(readInt(stream)), right(readText(stream)),
-      thenList(readActionList(stream)), elseList(readActionList(stream)) {}
+      thenList(readActionList(stream)), elseList(readActionList(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataIfVar::createAction(Script* other) const {
     return std::make_shared<ActionIfVar>(*this, other);
 }
 
-ActionResult ActionIfVar::run(Script& self) {
-    const ActionDataIfVar& d = data();
-    Script* const o = other();
-    // Copied: resolving the right side may reuse the scratch slot the left side was read into.
-    const std::string left(readOperand(d.left, &self, o));
-    const bool chosen = compareOperands(left, d.comparison, resolveValue(d.right, &self, o));
-    return runNested(self, chosen ? d.thenList : d.elseList, o);
+ActionResult ActionDataIfVar::runAtOnce(Script& self, Script* other) const {
+    const bool chosen = compareResolved(left, leftLookup, comparison, right, rightLookup, self, other);
+    return runNested(self, chosen ? thenList : elseList, other);
 }
 
 ActionDataIfVars::ActionDataIfVars(FileStream& stream)
     : left1(readTextList(stream)), comparison1(readInt(stream)), right1(readText(stream)),
       combine(readInt(stream)), left2(readTextList(stream)), comparison2(readInt(stream)),
-      right2(readText(stream)), thenList(readActionList(stream)), elseList(readActionList(stream)) {}
+      right2(readText(stream)), thenList(readActionList(stream)), elseList(readActionList(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataIfVars::createAction(Script* other) const {
     return std::make_shared<ActionIfVars>(*this, other);
 }
 
-ActionResult ActionIfVars::run(Script& self) {
-    const ActionDataIfVars& d = data();
-    Script* const o = other();
+ActionResult ActionDataIfVars::runAtOnce(Script& self, Script* other) const {
     // Both comparisons are always made, in order: reading a path creates missing children.
-    const std::string left1(readOperand(d.left1, &self, o));
-    const bool first = compareOperands(left1, d.comparison1, resolveValue(d.right1, &self, o));
-    const std::string left2(readOperand(d.left2, &self, o));
-    const bool second = compareOperands(left2, d.comparison2, resolveValue(d.right2, &self, o));
+    const bool first = compareResolved(left1, left1Lookup, comparison1, right1, right1Lookup, self, other);
+    const bool second = compareResolved(left2, left2Lookup, comparison2, right2, right2Lookup, self, other);
     bool chosen = false;
-    if (d.combine == 0)
+    if (combine == 0)
         chosen = first && second;
-    else if (d.combine == 1)
+    else if (combine == 1)
         chosen = first || second;
-    return runNested(self, chosen ? d.thenList : d.elseList, o);
+    return runNested(self, chosen ? thenList : elseList, other);
 }
 
 // --- Waits ---------------------------------------------------------------------------------------
@@ -327,24 +361,28 @@ ActionResult ActionWaitVar::run(Script& self) {
 
 // --- Return and clear ----------------------------------------------------------------------------
 
-ActionDataReturn::ActionDataReturn(FileStream& /*stream*/) {}
+ActionDataReturn::ActionDataReturn(FileStream& /*stream*/) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataReturn::createAction(Script* other) const {
     return std::make_shared<ActionReturn>(*this, other);
 }
 
-ActionResult ActionReturn::run(Script& /*self*/) {
+ActionResult ActionDataReturn::runAtOnce(Script& /*self*/, Script* /*other*/) const {
     return ActionResult::Return;
 }
 
-ActionDataClear::ActionDataClear(FileStream& stream) : kind(readInt(stream)) {}
+ActionDataClear::ActionDataClear(FileStream& stream) : kind(readInt(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataClear::createAction(Script* other) const {
     return std::make_shared<ActionClear>(*this, other);
 }
 
-ActionResult ActionClear::run(Script& self) {
-    switch (data().kind) {
+ActionResult ActionDataClear::runAtOnce(Script& self, Script* /*other*/) const {
+    switch (this->kind) {
     case 0:
         self.cancelAllActions();
         break;

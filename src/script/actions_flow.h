@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bramble {
 
@@ -33,6 +34,8 @@ void setPickedObjectForgetter(void (*forget)());
 // Call texts i >= 1 (resolved with self and other) go to the local registers of the call level the
 // called list runs at; the first text names the handler.
 void writeArguments(const TextList& texts, Script& self, Script* other);
+// The same with a lookup cache per call text (as many as texts).
+void writeArguments(const TextList& texts, Script& self, Script* other, std::vector<NameCache>& lookups);
 
 bool compareOperands(std::string_view left, std::int32_t comparison, std::string_view right);
 
@@ -43,15 +46,16 @@ class ActionDataExecute : public ActionData {
 public:
     explicit ActionDataExecute(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::string target;
     std::string source;
     TextList call;
+    mutable std::vector<NameCache> callLookups; // one per call text
 };
 
-class ActionExecute : public ActionOf<ActionDataExecute> {
+class ActionExecute : public ActionAtOnce<ActionDataExecute> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 // target (text), source (text), call (texts: the event-name prefix, then the arguments), selector (text)
@@ -59,16 +63,17 @@ class ActionDataExecuteSwitch : public ActionData {
 public:
     explicit ActionDataExecuteSwitch(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::string target;
     std::string source;
     TextList call;
+    mutable std::vector<NameCache> callLookups; // one per call text
     std::string selector;
 };
 
-class ActionExecuteSwitch : public ActionOf<ActionDataExecuteSwitch> {
+class ActionExecuteSwitch : public ActionAtOnce<ActionDataExecuteSwitch> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 // target (text), source (text), delay (text, milliseconds), blocking (flag), call (texts)
@@ -81,6 +86,7 @@ public:
     std::string delay;
     bool blocking = false;
     TextList call;
+    mutable std::vector<NameCache> callLookups; // one per call text
 };
 
 class ActionExecuteWait : public ActionOf<ActionDataExecuteWait> {
@@ -98,14 +104,15 @@ class ActionDataExecuteList : public ActionData {
 public:
     explicit ActionDataExecuteList(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     TextList objects;
     TextList call;
+    mutable std::vector<NameCache> callLookups; // one per call text
 };
 
-class ActionExecuteList : public ActionOf<ActionDataExecuteList> {
+class ActionExecuteList : public ActionAtOnce<ActionDataExecuteList> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 // --- Loops and branches --------------------------------------------------------------------------
@@ -115,14 +122,15 @@ class ActionDataFor : public ActionData {
 public:
     explicit ActionDataFor(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     TextList count;
     ActionList body;
+    mutable NameCache countLookup;
 };
 
-class ActionFor : public ActionOf<ActionDataFor> {
+class ActionFor : public ActionAtOnce<ActionDataFor> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 // left (path), comparison (int), right (text), then (action list), else (action list)
@@ -130,17 +138,18 @@ class ActionDataIfVar : public ActionData {
 public:
     explicit ActionDataIfVar(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     TextList left;
     std::int32_t comparison = 0;
     std::string right;
     ActionList thenList;
     ActionList elseList;
+    mutable NameCache leftLookup, rightLookup;
 };
 
-class ActionIfVar : public ActionOf<ActionDataIfVar> {
+class ActionIfVar : public ActionAtOnce<ActionDataIfVar> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 // left1 (path), comparison1 (int), right1 (text), combine (int), left2 (path), comparison2 (int),
@@ -149,6 +158,7 @@ class ActionDataIfVars : public ActionData {
 public:
     explicit ActionDataIfVars(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     TextList left1;
     std::int32_t comparison1 = 0;
     std::string right1;
@@ -158,12 +168,12 @@ public:
     std::string right2;
     ActionList thenList;
     ActionList elseList;
+    mutable NameCache left1Lookup, right1Lookup, left2Lookup, right2Lookup;
 };
 
-class ActionIfVars : public ActionOf<ActionDataIfVars> {
+class ActionIfVars : public ActionAtOnce<ActionDataIfVars> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 // --- Waits ---------------------------------------------------------------------------------------
@@ -226,12 +236,12 @@ class ActionDataReturn : public ActionData {
 public:
     explicit ActionDataReturn(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
 };
 
-class ActionReturn : public ActionOf<ActionDataReturn> {
+class ActionReturn : public ActionAtOnce<ActionDataReturn> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 // kind (int): 0 every action, 1 the running list, 2 the update list, 3 the controller, 4 the input,
@@ -240,13 +250,13 @@ class ActionDataClear : public ActionData {
 public:
     explicit ActionDataClear(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::int32_t kind = 0;
 };
 
-class ActionClear : public ActionOf<ActionDataClear> {
+class ActionClear : public ActionAtOnce<ActionDataClear> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 } // namespace bramble

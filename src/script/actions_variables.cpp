@@ -12,150 +12,175 @@ namespace bramble {
 // --- Variables -----------------------------------------------------------------------------------
 
 ActionDataSetVar::ActionDataSetVar(FileStream& stream)
-    : target(readTextList(stream)), operation(readInt(stream)), source(readTextList(stream)) {}
+    : target(readTextList(stream)), operation(readInt(stream)), source(readTextList(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataSetVar::createAction(Script* other) const {
     return std::make_shared<ActionSetVar>(*this, other);
 }
 
-ActionResult ActionSetVar::run(Script& self) {
-    const ActionDataSetVar& d = data();
-    Script* const o = other();
-    if (d.target.size() == 1) {
+ActionResult ActionDataSetVar::runAtOnce(Script& self, Script* other) const {
+    if (target.size() == 1) {
+        // Arithmetic into a variable from a source that needs no texts (numbers and variables that
+        // hold numbers, which both read as themselves however often they are resolved).
+        const bool arithmetic = operation != static_cast<std::int32_t>(AssignOperation::Set) &&
+                                operation != static_cast<std::int32_t>(AssignOperation::Append);
+        std::int32_t op = 0;
+        if (arithmetic && sourceNumber(source, &self, other, sourceLookup, op)) {
+            if (Var* var = resolveVariable(target.front(), &self, other, targetLookup)) {
+                var->applyNumber(op, operation);
+                return ActionResult::Finished;
+            }
+        }
         // The assignment resolves the source's value once more.
-        assignWithOperation(d.target.front(), readOperand(d.source, &self, o), d.operation, &self, o);
-    } else if (Var* target = resolvePath(d.target, &self, o)) {
-        target->applyOperation(readOperand(d.source, &self, o), d.operation);
+        assignWithOperation(target.front(), readOperand(source, &self, other, sourceLookup), operation, &self,
+                            other, targetLookup);
+    } else if (Var* var = resolvePath(target, &self, other, targetLookup)) {
+        var->applyOperation(readOperand(source, &self, other, sourceLookup), operation);
     }
     return ActionResult::Finished;
 }
 
-ActionDataAddVar::ActionDataAddVar(FileStream& stream) : name(readText(stream)), value(readText(stream)) {}
+ActionDataAddVar::ActionDataAddVar(FileStream& stream) : name(readText(stream)), value(readText(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataAddVar::createAction(Script* other) const {
     return std::make_shared<ActionAddVar>(*this, other);
 }
 
-ActionResult ActionAddVar::run(Script& self) {
-    addVariable(std::make_unique<Var>(data().name, resolveValue(data().value, &self, other())), &self);
+ActionResult ActionDataAddVar::runAtOnce(Script& self, Script* other) const {
+    addVariable(std::make_unique<Var>(this->name, resolveValue(this->value, &self, other)), &self);
     return ActionResult::Finished;
 }
 
-ActionDataRemoveVar::ActionDataRemoveVar(FileStream& stream) : name(readText(stream)) {}
+ActionDataRemoveVar::ActionDataRemoveVar(FileStream& stream) : name(readText(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataRemoveVar::createAction(Script* other) const {
     return std::make_shared<ActionRemoveVar>(*this, other);
 }
 
-ActionResult ActionRemoveVar::run(Script& self) {
+ActionResult ActionDataRemoveVar::runAtOnce(Script& self, Script* other) const {
     // The roles are exchanged: "%" and "&" look in the other script, "@" in the running one.
-    Script* const o = other();
-    if (Var* var = resolveVariable(data().name, o, &self)) removeVariable(var, o);
+    Script* const o = other;
+    if (Var* var = resolveVariable(this->name, o, &self)) removeVariable(var, o);
     return ActionResult::Finished;
 }
 
 ActionDataCopyVar::ActionDataCopyVar(FileStream& stream)
-    : destination(readText(stream)), source(readTextList(stream)) {}
+    : destination(readText(stream)), source(readTextList(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataCopyVar::createAction(Script* other) const {
     return std::make_shared<ActionCopyVar>(*this, other);
 }
 
-ActionResult ActionCopyVar::run(Script& self) {
-    Script* const o = other();
-    Var* destination = resolveVariable(data().destination, &self, o);
-    Var* source = resolvePath(data().source, &self, o);
-    if (destination && source) destination->appendCopiesOf(*source);
+ActionResult ActionDataCopyVar::runAtOnce(Script& self, Script* other) const {
+    Script* const o = other;
+    Var* destinationVar = resolveVariable(this->destination, &self, o);
+    Var* sourceVar = resolvePath(this->source, &self, o);
+    if (destinationVar && sourceVar) destinationVar->appendCopiesOf(*sourceVar);
     return ActionResult::Finished;
 }
 
 ActionDataSortVar::ActionDataSortVar(FileStream& stream)
-    : variable(readText(stream)), key(readInt(stream)), order(readInt(stream)) {}
+    : variable(readText(stream)), key(readInt(stream)), order(readInt(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataSortVar::createAction(Script* other) const {
     return std::make_shared<ActionSortVar>(*this, other);
 }
 
-ActionResult ActionSortVar::run(Script& self) {
-    if (Var* var = resolveVariable(data().variable, &self, other()))
-        var->sortChildren(data().key, data().order);
+ActionResult ActionDataSortVar::runAtOnce(Script& self, Script* other) const {
+    if (Var* var = resolveVariable(this->variable, &self, other)) var->sortChildren(this->key, this->order);
     return ActionResult::Finished;
 }
 
 // --- Children ------------------------------------------------------------------------------------
 
 ActionDataAddSubVar::ActionDataAddSubVar(FileStream& stream)
-    : parent(readTextList(stream)), pairs(readTextList(stream)) {}
+    : parent(readTextList(stream)), pairs(readTextList(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataAddSubVar::createAction(Script* other) const {
     return std::make_shared<ActionAddSubVar>(*this, other);
 }
 
-ActionResult ActionAddSubVar::run(Script& self) {
-    const ActionDataAddSubVar& d = data();
-    Script* const o = other();
-    Var* parent = resolvePath(d.parent, &self, o);
-    if (!parent) return ActionResult::Finished;
+ActionResult ActionDataAddSubVar::runAtOnce(Script& self, Script* other) const {
+    const ActionDataAddSubVar& d = *this;
+    Script* const o = other;
+    Var* parentVar = resolvePath(d.parent, &self, o);
+    if (!parentVar) return ActionResult::Finished;
     for (std::size_t i = 0; i + 1 < d.pairs.size(); i += 2) {
         // Copied: resolving the value may reuse the scratch slot the name was read into.
         const std::string name(resolveValue(d.pairs[i], &self, o));
-        parent->appendChild(name, resolveValue(d.pairs[i + 1], &self, o));
+        parentVar->appendChild(name, resolveValue(d.pairs[i + 1], &self, o));
     }
     return ActionResult::Finished;
 }
 
 ActionDataAddSubVarBuffer::ActionDataAddSubVarBuffer(FileStream& stream)
     : reference(readInt(stream)), parent(readTextList(stream)), name(readText(stream)),
-      value(readText(stream)) {}
+      value(readText(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataAddSubVarBuffer::createAction(Script* other) const {
     return std::make_shared<ActionAddSubVarBuffer>(*this, other);
 }
 
-ActionResult ActionAddSubVarBuffer::run(Script& self) {
-    const ActionDataAddSubVarBuffer& d = data();
-    Script* const o = other();
-    Var* parent = resolvePath(d.parent, &self, o);
-    if (!parent) return ActionResult::Finished;
-    const std::string name(resolveValue(d.name, &self, o));
-    setReference(d.reference, &parent->appendChild(name, resolveValue(d.value, &self, o)));
+ActionResult ActionDataAddSubVarBuffer::runAtOnce(Script& self, Script* other) const {
+    const ActionDataAddSubVarBuffer& d = *this;
+    Script* const o = other;
+    Var* parentVar = resolvePath(d.parent, &self, o);
+    if (!parentVar) return ActionResult::Finished;
+    const std::string childName(resolveValue(d.name, &self, o));
+    setReference(d.reference, &parentVar->appendChild(childName, resolveValue(d.value, &self, o)));
     return ActionResult::Finished;
 }
 
 ActionDataRemoveSubVar::ActionDataRemoveSubVar(FileStream& stream)
-    : parent(readTextList(stream)), kind(readInt(stream)), text(readText(stream)) {}
+    : parent(readTextList(stream)), kind(readInt(stream)), text(readText(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataRemoveSubVar::createAction(Script* other) const {
     return std::make_shared<ActionRemoveSubVar>(*this, other);
 }
 
-ActionResult ActionRemoveSubVar::run(Script& self) {
-    const ActionDataRemoveSubVar& d = data();
-    Script* const o = other();
-    Var* parent = resolvePath(d.parent, &self, o);
-    if (!parent) return ActionResult::Finished;
+ActionResult ActionDataRemoveSubVar::runAtOnce(Script& self, Script* other) const {
+    const ActionDataRemoveSubVar& d = *this;
+    Script* const o = other;
+    Var* parentVar = resolvePath(d.parent, &self, o);
+    if (!parentVar) return ActionResult::Finished;
     const std::string_view x = resolveValue(d.text, &self, o);
     switch (d.kind) {
     case 0:
-        parent->removeChildNamed(x);
+        parentVar->removeChildNamed(x);
         break;
     case 1:
-        parent->removeChildAt(textToInt(x));
+        parentVar->removeChildAt(textToInt(x));
         break;
     case 2:
-        parent->clearChildren();
+        parentVar->clearChildren();
         break;
     case 3:
-        parent->removeChildWithValue(x);
+        parentVar->removeChildWithValue(x);
         break;
     case 4:
-        parent->removeChildrenWithValue(x);
+        parentVar->removeChildrenWithValue(x);
         break;
     case 5:
-        parent->removeFirstChild();
+        parentVar->removeFirstChild();
         break;
     case 6:
-        parent->removeLastChild();
+        parentVar->removeLastChild();
         break;
     default:
         break;
@@ -164,95 +189,107 @@ ActionResult ActionRemoveSubVar::run(Script& self) {
 }
 
 ActionDataGetSubVarCount::ActionDataGetSubVarCount(FileStream& stream)
-    : valueRegister(readInt(stream)), parent(readTextList(stream)) {}
+    : valueRegister(readInt(stream)), parent(readTextList(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataGetSubVarCount::createAction(Script* other) const {
     return std::make_shared<ActionGetSubVarCount>(*this, other);
 }
 
-ActionResult ActionGetSubVarCount::run(Script& self) {
-    if (const Var* parent = resolvePath(data().parent, &self, other()))
-        setValueRegister(data().valueRegister,
-                         intToText(static_cast<std::int32_t>(parent->children().size())));
+ActionResult ActionDataGetSubVarCount::runAtOnce(Script& self, Script* other) const {
+    if (const Var* parentVar = resolvePath(this->parent, &self, other))
+        setValueRegister(this->valueRegister,
+                         intToText(static_cast<std::int32_t>(parentVar->children().size())));
     return ActionResult::Finished;
 }
 
 ActionDataExistSubVar::ActionDataExistSubVar(FileStream& stream)
-    : valueRegister(readInt(stream)), parent(readTextList(stream)), name(readText(stream)) {}
+    : valueRegister(readInt(stream)), parent(readTextList(stream)), name(readText(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataExistSubVar::createAction(Script* other) const {
     return std::make_shared<ActionExistSubVar>(*this, other);
 }
 
-ActionResult ActionExistSubVar::run(Script& self) {
-    Script* const o = other();
-    const Var* parent = resolvePath(data().parent, &self, o);
-    const bool exists = parent && parent->hasChild(resolveValue(data().name, &self, o));
-    setValueRegister(data().valueRegister, exists ? "1" : "0");
+ActionResult ActionDataExistSubVar::runAtOnce(Script& self, Script* other) const {
+    Script* const o = other;
+    const Var* parentVar = resolvePath(this->parent, &self, o);
+    const bool exists = parentVar && parentVar->hasChild(resolveValue(this->name, &self, o));
+    setValueRegister(this->valueRegister, exists ? "1" : "0");
     return ActionResult::Finished;
 }
 
 // --- References ----------------------------------------------------------------------------------
 
 ActionDataGetVar::ActionDataGetVar(FileStream& stream)
-    : reference(readInt(stream)), variable(readTextList(stream)) {}
+    : reference(readInt(stream)), variable(readTextList(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataGetVar::createAction(Script* other) const {
     return std::make_shared<ActionGetVar>(*this, other);
 }
 
-ActionResult ActionGetVar::run(Script& self) {
-    setReference(data().reference, resolvePath(data().variable, &self, other()));
+ActionResult ActionDataGetVar::runAtOnce(Script& self, Script* other) const {
+    setReference(this->reference, resolvePath(this->variable, &self, other));
     return ActionResult::Finished;
 }
 
 ActionDataGetVarName::ActionDataGetVarName(FileStream& stream)
-    : target(readTextList(stream)), variable(readTextList(stream)) {}
+    : target(readTextList(stream)), variable(readTextList(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataGetVarName::createAction(Script* other) const {
     return std::make_shared<ActionGetVarName>(*this, other);
 }
 
-ActionResult ActionGetVarName::run(Script& self) {
-    const ActionDataGetVarName& d = data();
-    Script* const o = other();
+ActionResult ActionDataGetVarName::runAtOnce(Script& self, Script* other) const {
+    const ActionDataGetVarName& d = *this;
+    Script* const o = other;
     const Var* var = resolvePath(d.variable, &self, o);
     if (!var) return ActionResult::Finished;
     if (d.target.size() == 1) {
         // The name goes through value resolution like any assigned text.
         assignText(d.target.front(), var->name(), &self, o);
-    } else if (Var* target = resolvePath(d.target, &self, o)) {
-        target->setValue(var->name());
+    } else if (Var* targetVar = resolvePath(d.target, &self, o)) {
+        targetVar->setValue(var->name());
     }
     return ActionResult::Finished;
 }
 
 ActionDataGetVarObject::ActionDataGetVarObject(FileStream& stream)
-    : reference(readInt(stream)), object(readTextList(stream)), variable(readText(stream)) {}
+    : reference(readInt(stream)), object(readTextList(stream)), variable(readText(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataGetVarObject::createAction(Script* other) const {
     return std::make_shared<ActionGetVarObject>(*this, other);
 }
 
-ActionResult ActionGetVarObject::run(Script& self) {
+ActionResult ActionDataGetVarObject::runAtOnce(Script& self, Script* other) const {
     // "%" and "@" both mean the object's own variables.
-    if (Script* object = findObject(textToInt(readOperand(data().object, &self, other()))))
-        setReference(data().reference, resolveVariable(data().variable, object, object));
+    if (Script* objectScript = findObject(textToInt(readOperand(this->object, &self, other))))
+        setReference(this->reference, resolveVariable(this->variable, objectScript, objectScript));
     return ActionResult::Finished;
 }
 
 ActionDataGetSubVar::ActionDataGetSubVar(FileStream& stream)
-    : reference(readInt(stream)), kind(readInt(stream)), parent(readTextList(stream)) {}
+    : reference(readInt(stream)), kind(readInt(stream)), parent(readTextList(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataGetSubVar::createAction(Script* other) const {
     return std::make_shared<ActionGetSubVar>(*this, other);
 }
 
-ActionResult ActionGetSubVar::run(Script& self) {
-    const ActionDataGetSubVar& d = data();
-    const Var* parent = resolvePath(d.parent, &self, other());
-    if (!parent || d.kind < 0 || d.kind > 3) return ActionResult::Finished;
-    const VarList& children = parent->children();
+ActionResult ActionDataGetSubVar::runAtOnce(Script& self, Script* other) const {
+    const ActionDataGetSubVar& d = *this;
+    const Var* parentVar = resolvePath(d.parent, &self, other);
+    if (!parentVar || d.kind < 0 || d.kind > 3) return ActionResult::Finished;
+    const VarList& children = parentVar->children();
     Var* chosen = nullptr;
     if (!children.empty()) {
         switch (d.kind) {
@@ -284,45 +321,50 @@ ActionResult ActionGetSubVar::run(Script& self) {
 }
 
 ActionDataGetSubVarAt::ActionDataGetSubVarAt(FileStream& stream)
-    : reference(readInt(stream)), parent(readTextList(stream)), position(readTextList(stream)) {}
+    : reference(readInt(stream)), parent(readTextList(stream)), position(readTextList(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataGetSubVarAt::createAction(Script* other) const {
     return std::make_shared<ActionGetSubVarAt>(*this, other);
 }
 
-ActionResult ActionGetSubVarAt::run(Script& self) {
-    Script* const o = other();
-    const Var* parent = resolvePath(data().parent, &self, o);
-    if (!parent) return ActionResult::Finished;
-    const std::int32_t i = textToInt(readOperand(data().position, &self, o));
-    const VarList& children = parent->children();
+ActionResult ActionDataGetSubVarAt::runAtOnce(Script& self, Script* other) const {
+    Script* const o = other;
+    const Var* parentVar = resolvePath(this->parent, &self, o);
+    if (!parentVar) return ActionResult::Finished;
+    const std::int32_t i = textToInt(readOperand(this->position, &self, o));
+    const VarList& children = parentVar->children();
     if (i >= 0 && static_cast<std::size_t>(i) < children.size())
-        setReference(data().reference, children[static_cast<std::size_t>(i)].get());
+        setReference(this->reference, children[static_cast<std::size_t>(i)].get());
     return ActionResult::Finished;
 }
 
 ActionDataForeachSubVar::ActionDataForeachSubVar(FileStream& stream)
-    : reference(readInt(stream)), parent(readTextList(stream)), body(readActionList(stream)) {}
+    : reference(readInt(stream)), parent(readTextList(stream)), body(readActionList(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataForeachSubVar::createAction(Script* other) const {
     return std::make_shared<ActionForeachSubVar>(*this, other);
 }
 
-ActionResult ActionForeachSubVar::run(Script& self) {
-    const ActionDataForeachSubVar& d = data();
+ActionResult ActionDataForeachSubVar::runAtOnce(Script& self, Script* other) const {
+    const ActionDataForeachSubVar& d = *this;
     // Watched: the body may remove the parent, its children or the running script.
-    const VarWatch parent(resolvePath(d.parent, &self, other()));
-    if (!parent) return ActionResult::Finished;
+    const VarWatch parentVar(resolvePath(d.parent, &self, other));
+    if (!parentVar) return ActionResult::Finished;
     const SharedCallLevel shared;
     const ScriptRef alive(&self);
+    const ScriptRef otherRef(other);
     std::size_t i = 0;
-    while (parent && i < parent.get()->children().size()) {
-        const VarList* children = &parent.get()->children();
+    while (parentVar && i < parentVar.get()->children().size()) {
+        const VarList* children = &parentVar.get()->children();
         const VarWatch child((*children)[i].get());
         setReference(d.reference, child.get());
-        const ActionResult result = runList(self, d.body, other());
-        if (result == ActionResult::Return || !alive || !parent) break;
-        children = &parent.get()->children();
+        const ActionResult result = runList(self, d.body, otherRef.get());
+        if (result == ActionResult::Return || !alive || !parentVar) break;
+        children = &parentVar.get()->children();
         if (!child) continue; // the child went: the one now at its place comes next
         // Find the child again: the body may have removed or added children before it.
         if (i >= children->size() || (*children)[i].get() != child.get())

@@ -44,71 +44,72 @@ class ActionDataSetVar : public ActionData {
 public:
     explicit ActionDataSetVar(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     TextList target;
     std::int32_t operation = 0; // AssignOperation
     TextList source;
+    mutable NameCache targetLookup, sourceLookup;
 };
 
-class ActionSetVar : public ActionOf<ActionDataSetVar> {
+class ActionSetVar : public ActionAtOnce<ActionDataSetVar> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 class ActionDataAddVar : public ActionData {
 public:
     explicit ActionDataAddVar(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::string name; // as written, with its scope character
     std::string value;
 };
 
-class ActionAddVar : public ActionOf<ActionDataAddVar> {
+class ActionAddVar : public ActionAtOnce<ActionDataAddVar> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 class ActionDataRemoveVar : public ActionData {
 public:
     explicit ActionDataRemoveVar(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::string name;
 };
 
-class ActionRemoveVar : public ActionOf<ActionDataRemoveVar> {
+class ActionRemoveVar : public ActionAtOnce<ActionDataRemoveVar> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 class ActionDataCopyVar : public ActionData {
 public:
     explicit ActionDataCopyVar(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::string destination;
     TextList source;
 };
 
-class ActionCopyVar : public ActionOf<ActionDataCopyVar> {
+class ActionCopyVar : public ActionAtOnce<ActionDataCopyVar> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 class ActionDataSortVar : public ActionData {
 public:
     explicit ActionDataSortVar(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::string variable;
     std::int32_t key = 0;
     std::int32_t order = 0;
 };
 
-class ActionSortVar : public ActionOf<ActionDataSortVar> {
+class ActionSortVar : public ActionAtOnce<ActionDataSortVar> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 // --- Children ------------------------------------------------------------------------------------
@@ -117,74 +118,74 @@ class ActionDataAddSubVar : public ActionData {
 public:
     explicit ActionDataAddSubVar(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     TextList parent;
     TextList pairs; // name, value, name, value, ...
 };
 
-class ActionAddSubVar : public ActionOf<ActionDataAddSubVar> {
+class ActionAddSubVar : public ActionAtOnce<ActionDataAddSubVar> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 class ActionDataAddSubVarBuffer : public ActionData {
 public:
     explicit ActionDataAddSubVarBuffer(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::int32_t reference = 0;
     TextList parent;
     std::string name;
     std::string value;
 };
 
-class ActionAddSubVarBuffer : public ActionOf<ActionDataAddSubVarBuffer> {
+class ActionAddSubVarBuffer : public ActionAtOnce<ActionDataAddSubVarBuffer> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 class ActionDataRemoveSubVar : public ActionData {
 public:
     explicit ActionDataRemoveSubVar(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     TextList parent;
     std::int32_t kind = 0;
     std::string text;
 };
 
-class ActionRemoveSubVar : public ActionOf<ActionDataRemoveSubVar> {
+class ActionRemoveSubVar : public ActionAtOnce<ActionDataRemoveSubVar> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 class ActionDataGetSubVarCount : public ActionData {
 public:
     explicit ActionDataGetSubVarCount(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::int32_t valueRegister = 0;
     TextList parent;
 };
 
-class ActionGetSubVarCount : public ActionOf<ActionDataGetSubVarCount> {
+class ActionGetSubVarCount : public ActionAtOnce<ActionDataGetSubVarCount> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 class ActionDataExistSubVar : public ActionData {
 public:
     explicit ActionDataExistSubVar(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::int32_t valueRegister = 0;
     TextList parent;
     std::string name;
 };
 
-class ActionExistSubVar : public ActionOf<ActionDataExistSubVar> {
+class ActionExistSubVar : public ActionAtOnce<ActionDataExistSubVar> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 // --- References ----------------------------------------------------------------------------------
@@ -193,89 +194,89 @@ class ActionDataGetVar : public ActionData {
 public:
     explicit ActionDataGetVar(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::int32_t reference = 0;
     TextList variable;
 };
 
-class ActionGetVar : public ActionOf<ActionDataGetVar> {
+class ActionGetVar : public ActionAtOnce<ActionDataGetVar> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 class ActionDataGetVarName : public ActionData {
 public:
     explicit ActionDataGetVarName(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     TextList target;
     TextList variable;
 };
 
-class ActionGetVarName : public ActionOf<ActionDataGetVarName> {
+class ActionGetVarName : public ActionAtOnce<ActionDataGetVarName> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 class ActionDataGetVarObject : public ActionData {
 public:
     explicit ActionDataGetVarObject(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::int32_t reference = 0;
     TextList object;
     std::string variable;
 };
 
-class ActionGetVarObject : public ActionOf<ActionDataGetVarObject> {
+class ActionGetVarObject : public ActionAtOnce<ActionDataGetVarObject> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 class ActionDataGetSubVar : public ActionData {
 public:
     explicit ActionDataGetSubVar(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::int32_t reference = 0;
     std::int32_t kind = 0; // 0 smallest value, 1 smallest name, 2 first, 3 last
     TextList parent;
 };
 
-class ActionGetSubVar : public ActionOf<ActionDataGetSubVar> {
+class ActionGetSubVar : public ActionAtOnce<ActionDataGetSubVar> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 class ActionDataGetSubVarAt : public ActionData {
 public:
     explicit ActionDataGetSubVarAt(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::int32_t reference = 0;
     TextList parent;
     TextList position;
 };
 
-class ActionGetSubVarAt : public ActionOf<ActionDataGetSubVarAt> {
+class ActionGetSubVarAt : public ActionAtOnce<ActionDataGetSubVarAt> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 class ActionDataRandomSubVar : public ActionData {
 public:
     explicit ActionDataRandomSubVar(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::int32_t reference = 0;
     TextList parent;
     std::string exclude;
     std::int32_t compareValues = 0;
 };
 
-class ActionRandomSubVar : public ActionOf<ActionDataRandomSubVar> {
+class ActionRandomSubVar : public ActionAtOnce<ActionDataRandomSubVar> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 // Runs its body once per child of the parent with the reference bound to the child. The children
@@ -284,15 +285,15 @@ class ActionDataForeachSubVar : public ActionData {
 public:
     explicit ActionDataForeachSubVar(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::int32_t reference = 0;
     TextList parent;
     ActionList body;
 };
 
-class ActionForeachSubVar : public ActionOf<ActionDataForeachSubVar> {
+class ActionForeachSubVar : public ActionAtOnce<ActionDataForeachSubVar> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 // --- Computing -----------------------------------------------------------------------------------
@@ -301,73 +302,73 @@ class ActionDataMath : public ActionData {
 public:
     explicit ActionDataMath(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::string target;
     std::int32_t kind = 0;
     TextList operands;
 };
 
-class ActionMath : public ActionOf<ActionDataMath> {
+class ActionMath : public ActionAtOnce<ActionDataMath> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 class ActionDataConvert : public ActionData {
 public:
     explicit ActionDataConvert(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::string target;
     std::int32_t mode = 0;
     TextList source;
 };
 
-class ActionConvert : public ActionOf<ActionDataConvert> {
+class ActionConvert : public ActionAtOnce<ActionDataConvert> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 class ActionDataRandom : public ActionData {
 public:
     explicit ActionDataRandom(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     TextList target;
     TextList minimum;
     TextList maximum;
 };
 
-class ActionRandom : public ActionOf<ActionDataRandom> {
+class ActionRandom : public ActionAtOnce<ActionDataRandom> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 class ActionDataRandomEnum : public ActionData {
 public:
     explicit ActionDataRandomEnum(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::string target;
     TextList options;
     bool different = false;
 };
 
-class ActionRandomEnum : public ActionOf<ActionDataRandomEnum> {
+class ActionRandomEnum : public ActionAtOnce<ActionDataRandomEnum> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 class ActionDataGenUnique : public ActionData {
 public:
     explicit ActionDataGenUnique(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::string target;
 };
 
-class ActionGenUnique : public ActionOf<ActionDataGenUnique> {
+class ActionGenUnique : public ActionAtOnce<ActionDataGenUnique> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 // --- Wide variables ------------------------------------------------------------------------------
@@ -376,14 +377,14 @@ class ActionDataVarUnicode : public ActionData {
 public:
     explicit ActionDataVarUnicode(FileStream& stream);
     ActionPtr createAction(Script* other) const override;
+    ActionResult runAtOnce(Script& self, Script* other) const override;
     std::int32_t kind = 0;
     TextList texts;
 };
 
-class ActionVarUnicode : public ActionOf<ActionDataVarUnicode> {
+class ActionVarUnicode : public ActionAtOnce<ActionDataVarUnicode> {
 public:
-    using ActionOf::ActionOf;
-    ActionResult run(Script& self) override;
+    using ActionAtOnce::ActionAtOnce;
 };
 
 } // namespace bramble

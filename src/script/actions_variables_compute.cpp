@@ -66,17 +66,19 @@ void setWideTextGui(const WideTextGui& gui) {
 // --- Computing -----------------------------------------------------------------------------------
 
 ActionDataMath::ActionDataMath(FileStream& stream)
-    : target(readText(stream)), kind(readInt(stream)), operands(readTextList(stream)) {}
+    : target(readText(stream)), kind(readInt(stream)), operands(readTextList(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataMath::createAction(Script* other) const {
     return std::make_shared<ActionMath>(*this, other);
 }
 
-ActionResult ActionMath::run(Script& self) {
-    const ActionDataMath& d = data();
+ActionResult ActionDataMath::runAtOnce(Script& self, Script* other) const {
+    const ActionDataMath& d = *this;
     const std::size_t needed = d.kind == 6 ? 1 : 2;
     if (d.kind < 0 || d.kind > 6 || d.operands.size() != needed) return ActionResult::Finished;
-    Script* const o = other();
+    Script* const o = other;
     // Single precision throughout, as content was tuned with.
     const auto b = static_cast<float>(textToInt(resolveValue(d.operands[0], &self, o)));
     const float q = needed == 2 ? static_cast<float>(textToInt(resolveValue(d.operands[1], &self, o))) : 0.0f;
@@ -109,52 +111,58 @@ ActionResult ActionMath::run(Script& self) {
 }
 
 ActionDataConvert::ActionDataConvert(FileStream& stream)
-    : target(readText(stream)), mode(readInt(stream)), source(readTextList(stream)) {}
+    : target(readText(stream)), mode(readInt(stream)), source(readTextList(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataConvert::createAction(Script* other) const {
     return std::make_shared<ActionConvert>(*this, other);
 }
 
-ActionResult ActionConvert::run(Script& self) {
-    const ActionDataConvert& d = data();
+ActionResult ActionDataConvert::runAtOnce(Script& self, Script* other) const {
+    const ActionDataConvert& d = *this;
     if (d.mode != 0) return ActionResult::Finished;
-    Script* const o = other();
+    Script* const o = other;
     assignText(d.target, groupDigits(readOperand(d.source, &self, o)), &self, o);
     return ActionResult::Finished;
 }
 
 ActionDataRandom::ActionDataRandom(FileStream& stream)
-    : target(readTextList(stream)), minimum(readTextList(stream)), maximum(readTextList(stream)) {}
+    : target(readTextList(stream)), minimum(readTextList(stream)), maximum(readTextList(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataRandom::createAction(Script* other) const {
     return std::make_shared<ActionRandom>(*this, other);
 }
 
-ActionResult ActionRandom::run(Script& self) {
-    const ActionDataRandom& d = data();
-    Script* const o = other();
+ActionResult ActionDataRandom::runAtOnce(Script& self, Script* other) const {
+    const ActionDataRandom& d = *this;
+    Script* const o = other;
     const std::int32_t lo = textToInt(readOperand(d.minimum, &self, o));
     const std::int32_t hi = textToInt(readOperand(d.maximum, &self, o));
     // Bounds given the wrong way round keep the formula (from lo upwards); see randomBetween.
     const std::int32_t a = randomBetween(lo, hi);
     if (d.target.size() == 1)
         assignNumber(d.target.front(), a, self, o);
-    else if (Var* target = resolvePath(d.target, &self, o))
-        target->setInt(a);
+    else if (Var* targetVar = resolvePath(d.target, &self, o))
+        targetVar->setInt(a);
     return ActionResult::Finished;
 }
 
 ActionDataRandomEnum::ActionDataRandomEnum(FileStream& stream)
-    : target(readText(stream)), options(readTextList(stream)), different(readFlag(stream)) {}
+    : target(readText(stream)), options(readTextList(stream)), different(readFlag(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataRandomEnum::createAction(Script* other) const {
     return std::make_shared<ActionRandomEnum>(*this, other);
 }
 
-ActionResult ActionRandomEnum::run(Script& self) {
-    const ActionDataRandomEnum& d = data();
+ActionResult ActionDataRandomEnum::runAtOnce(Script& self, Script* other) const {
+    const ActionDataRandomEnum& d = *this;
     if (d.options.empty()) return ActionResult::Finished;
-    Script* const o = other();
+    Script* const o = other;
     const std::size_t count = d.options.size();
     std::size_t chosen = 0;
     if (!d.different) {
@@ -170,18 +178,20 @@ ActionResult ActionRandomEnum::run(Script& self) {
 
 ActionDataRandomSubVar::ActionDataRandomSubVar(FileStream& stream)
     : reference(readInt(stream)), parent(readTextList(stream)), exclude(readText(stream)),
-      compareValues(readInt(stream)) {}
+      compareValues(readInt(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataRandomSubVar::createAction(Script* other) const {
     return std::make_shared<ActionRandomSubVar>(*this, other);
 }
 
-ActionResult ActionRandomSubVar::run(Script& self) {
-    const ActionDataRandomSubVar& d = data();
-    Script* const o = other();
-    const Var* parent = resolvePath(d.parent, &self, o);
-    if (!parent || parent->children().empty()) return ActionResult::Finished;
-    const VarList& children = parent->children();
+ActionResult ActionDataRandomSubVar::runAtOnce(Script& self, Script* other) const {
+    const ActionDataRandomSubVar& d = *this;
+    Script* const o = other;
+    const Var* parentVar = resolvePath(d.parent, &self, o);
+    if (!parentVar || parentVar->children().empty()) return ActionResult::Finished;
+    const VarList& children = parentVar->children();
     std::size_t chosen = 0;
     if (d.exclude == "none") {
         chosen = drawIndex(children.size());
@@ -196,14 +206,16 @@ ActionResult ActionRandomSubVar::run(Script& self) {
     return ActionResult::Finished;
 }
 
-ActionDataGenUnique::ActionDataGenUnique(FileStream& stream) : target(readText(stream)) {}
+ActionDataGenUnique::ActionDataGenUnique(FileStream& stream) : target(readText(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataGenUnique::createAction(Script* other) const {
     return std::make_shared<ActionGenUnique>(*this, other);
 }
 
-ActionResult ActionGenUnique::run(Script& self) {
-    assignNumber(data().target, randomUpTo(999999999), self, other());
+ActionResult ActionDataGenUnique::runAtOnce(Script& self, Script* other) const {
+    assignNumber(this->target, randomUpTo(999999999), self, other);
     return ActionResult::Finished;
 }
 
@@ -238,17 +250,19 @@ const VarUnicode* findWide(const std::vector<VarUnicode>& list, std::string_view
 } // namespace
 
 ActionDataVarUnicode::ActionDataVarUnicode(FileStream& stream)
-    : kind(readInt(stream)), texts(readTextList(stream)) {}
+    : kind(readInt(stream)), texts(readTextList(stream)) {
+    runsAtOnce_ = true;
+}
 
 ActionPtr ActionDataVarUnicode::createAction(Script* other) const {
     return std::make_shared<ActionVarUnicode>(*this, other);
 }
 
-ActionResult ActionVarUnicode::run(Script& self) {
-    const ActionDataVarUnicode& d = data();
+ActionResult ActionDataVarUnicode::runAtOnce(Script& self, Script* other) const {
+    const ActionDataVarUnicode& d = *this;
     static constexpr std::size_t kTextsNeeded[] = {2, 2, 1, 3, 3, 3, 3};
     if (d.kind < 0 || d.kind > 6 || d.texts.size() < kTextsNeeded[d.kind]) return ActionResult::Finished;
-    Script* const o = other();
+    Script* const o = other;
     // Scripts run without a data manager only in tools, where there are no wide variables.
     if (!singletons().data) return ActionResult::Finished;
     std::vector<VarUnicode>& list = bramble::data().wideVariables;

@@ -24,19 +24,13 @@ bool isDigit(char c) {
 }
 } // namespace
 
-Registers& registers() {
-    static Registers instance;
-    return instance;
-}
-
 void resetRegisters() {
     registers() = Registers{};
 }
 
 void setRegisterText(std::string& slot, std::string_view text) {
-    // Copied first: the text may point into the slot itself.
-    std::string copy(cutText(text, kVarValueCapacity));
-    slot = std::move(copy);
+    // assign copes with a text that points into the slot itself.
+    slot.assign(cutText(text, kVarValueCapacity));
 }
 
 std::string* valueRegister(std::int32_t n) {
@@ -88,20 +82,12 @@ void setArgument(std::int32_t i, std::string_view text) {
     setRegisterText(localRegisters(registers().callDepth + 1)[static_cast<std::size_t>(i)], text);
 }
 
-CallLevel::CallLevel() : entered_(registers().callDepth + 1 < kCallLevels) {
-    if (entered_) {
-        ++registers().callDepth;
-        return;
-    }
+void CallLevel::reportTooDeep() {
     static bool reported = false;
     if (!reported) {
         reported = true;
         log("Script calls nested deeper than %d levels are not run", kCallLevels);
     }
-}
-
-CallLevel::~CallLevel() {
-    if (entered_) --registers().callDepth;
 }
 
 void setPointerReader(PointerReader reader) {

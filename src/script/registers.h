@@ -35,7 +35,11 @@ struct Registers {
     std::int32_t callDepth = -1;
 };
 
-Registers& registers();
+// Constant-initialised, so it is ready before any other start-up code runs.
+inline constinit Registers gRegisters;
+inline Registers& registers() {
+    return gRegisters;
+}
 // Empties every register and reference and sets callDepth to -1 (tools and tests start afresh).
 void resetRegisters();
 
@@ -61,13 +65,21 @@ void setArgument(std::int32_t i, std::string_view text);
 // runs nothing.
 class CallLevel {
 public:
-    CallLevel();
-    ~CallLevel();
+    CallLevel() : entered_(registers().callDepth + 1 < kCallLevels) {
+        if (entered_)
+            ++registers().callDepth;
+        else
+            reportTooDeep();
+    }
+    ~CallLevel() {
+        if (entered_) --registers().callDepth;
+    }
     CallLevel(const CallLevel&) = delete;
     CallLevel& operator=(const CallLevel&) = delete;
     bool entered() const { return entered_; }
 
 private:
+    static void reportTooDeep();
     bool entered_;
 };
 

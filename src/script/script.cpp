@@ -5,14 +5,15 @@
 
 namespace bramble {
 
-ScriptRef::ScriptRef(Script* script) {
-    if (script) life_ = script->life_;
+ScriptRef::ScriptRef(Script* script) : life_(script ? script->life_ : nullptr) {
+    retain();
 }
 
-Script::Script(ScriptKind scriptKind) : kind(scriptKind), life_(this, [](Script*) {}) {}
+Script::Script(ScriptKind scriptKind) : kind(scriptKind), life_(new ScriptLife{this, 1}) {}
 
 Script::~Script() {
-    life_.reset();
+    life_->script = nullptr;
+    if (--life_->refs == 0) delete life_;
     variables.clear();
     runningActions.clear();
     updateActions.clear();

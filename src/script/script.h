@@ -49,6 +49,8 @@ public:
     // The script whose variables the "&" scope reaches: a GUI element's root, a GUI root itself.
     // Only GUI scripts have one.
     virtual Script* guiScope() { return nullptr; }
+    // A reference to this script (as ScriptRef(this), without a call).
+    ScriptRef ref() const { return ScriptRef::fromLife(life_); }
 
     // --- Events ----------------------------------------------------------------------------------
     // Runs the handler for `name` on this script with `other` as the other script; Finished when
@@ -97,8 +99,8 @@ public:
 
 private:
     friend class ScriptRef;
-    // Expires when the script is destroyed; ScriptRefs watch it. It owns nothing.
-    std::shared_ptr<Script> life_;
+    // Shared with the ScriptRefs to this script; cleared when the script is destroyed.
+    ScriptLife* life_;
     bool runningPass_ = false;
     bool updatePass_ = false;
 };

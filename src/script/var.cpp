@@ -6,6 +6,7 @@
 #include "script/var_unicode.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 namespace bramble {
@@ -30,32 +31,36 @@ std::int32_t remainder(std::int32_t a, std::int32_t b) {
     return wrap(static_cast<std::int64_t>(a) % b);
 }
 
-std::string combineNumbers(std::int32_t m, std::int32_t p, AssignOperation operation) {
+// The arithmetic operations (all but set and append).
+std::int32_t combineNumbers(std::int32_t m, std::int32_t p, AssignOperation operation) {
     switch (operation) {
     case AssignOperation::Add:
-        return intToText(wrap(static_cast<std::int64_t>(m) + p));
+        return wrap(static_cast<std::int64_t>(m) + p);
     case AssignOperation::Subtract:
-        return intToText(wrap(static_cast<std::int64_t>(m) - p));
+        return wrap(static_cast<std::int64_t>(m) - p);
     case AssignOperation::Multiply:
-        return intToText(multiply(m, p));
+        return multiply(m, p);
     case AssignOperation::Percent:
-        return intToText(multiply(m, p) / 100);
+        return multiply(m, p) / 100;
     default:
         break;
     }
-    // The remaining operations divide; a divisor of 0 gives "0" for all of them.
-    if (p == 0) return "0";
+    // The remaining operations divide; a divisor of 0 gives 0 for all of them.
+    if (p == 0) return 0;
     switch (operation) {
     case AssignOperation::Divide:
-        return intToText(divide(m, p));
+        return divide(m, p);
     case AssignOperation::MultipleTowardZero:
-        return intToText(multiply(p, divide(m, p)));
+        return multiply(p, divide(m, p));
     case AssignOperation::NextMultiple:
-        return intToText(
-            multiply(p, static_cast<std::int32_t>(static_cast<std::uint32_t>(divide(m, p)) + 1u)));
+        return multiply(p, static_cast<std::int32_t>(static_cast<std::uint32_t>(divide(m, p)) + 1u));
     default:
-        return intToText(remainder(m, p));
+        return remainder(m, p);
     }
+}
+
+bool isKnownOperation(std::int32_t operation) {
+    return operation >= 0 && operation <= static_cast<std::int32_t>(AssignOperation::Remainder);
 }
 
 // Every live watch; few exist at a time (one per running loop or variable wait).
@@ -68,8 +73,7 @@ std::vector<VarWatch*>& watches() {
 
 std::string combineText(std::string_view current, std::string_view op, std::int32_t operation,
                         bool stripCaret, bool forVariable) {
-    if (operation < 0 || operation > static_cast<std::int32_t>(AssignOperation::Remainder))
-        return forVariable ? intToText(textToInt(current)) : "0";
+    if (!isKnownOperation(operation)) return forVariable ? intToText(textToInt(current)) : "0";
     const auto kind = static_cast<AssignOperation>(operation);
     if (kind == AssignOperation::Set || kind == AssignOperation::Append) {
         if (stripCaret && !op.empty()) op.remove_prefix(1);
@@ -77,7 +81,7 @@ std::string combineText(std::string_view current, std::string_view op, std::int3
         result.append(op);
         return result;
     }
-    return combineNumbers(textToInt(current), textToInt(op), kind);
+    return intToText(combineNumbers(textToInt(current), textToInt(op), kind));
 }
 
 // --- Var -------------------------------------------------------------------------------------------
@@ -108,15 +112,37 @@ VarWatch::~VarWatch() {
 }
 
 void Var::setName(std::string_view name) {
-    name_ = std::string(cutText(name, kVarNameCapacity));
+    // Lookups by name that remembered this variable (or its absence) must look again.
+    touchVarStructure();
+    name_.assign(cutText(name, kVarNameCapacity));
 }
 
 void Var::setValue(std::string_view value) {
-    value_ = std::string(cutText(value, kVarValueCapacity));
+    // assign copes with a text that lies in the value itself.
+    value_.assign(cutText(value, kVarValueCapacity));
+    textPending_ = false;
+    numberState_ = NumberState::Unknown;
 }
 
 void Var::setInt(std::int32_t n) {
-    setValue(intToText(n));
+    // textToInt reads intToText(n) back as n for every 32-bit n.
+    number_ = n;
+    numberState_ = NumberState::Spelled;
+    textPending_ = true;
+}
+
+std::int32_t Var::readNumber() const {
+    number_ = textToInt(value_);
+    numberState_ = NumberState::Read;
+    return number_;
+}
+
+void Var::spellNumber() const {
+    // The spelling intToText gives.
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number_).ptr;
+    value_.assign(digits, static_cast<std::size_t>(end - digits));
+    textPending_ = false;
 }
 
 Var& Var::appendChild(std::string_view name, std::string_view value) {
@@ -150,14 +176,14 @@ void Var::removeChildNamed(std::string_view name) {
 void Var::removeChildWithValue(std::string_view value) {
     const std::string_view key = cutText(value, kVarValueCapacity);
     auto it =
-        std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c->value_ == key; });
+        std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c->value() == key; });
     if (it != children_.end()) children_.erase(it);
 }
 
 void Var::removeChildrenWithValue(std::string_view value) {
     // The text may be the value of a child about to go.
     const std::string key(cutText(value, kVarValueCapacity));
-    std::erase_if(children_, [&](const auto& c) { return c->value_ == key; });
+    children_.eraseIf([&](const Var& c) { return c.value() == key; });
 }
 
 void Var::removeFirstChild() {
@@ -178,41 +204,58 @@ void Var::clearChildren() {
 }
 
 std::unique_ptr<Var> Var::deepCopy() const {
-    auto copy = std::make_unique<Var>(name_, value_);
+    auto copy = std::make_unique<Var>(name_, value());
+    copy->children_.reserve(children_.size());
     for (const auto& child : children_) copy->children_.push_back(child->deepCopy());
     return copy;
 }
 
 void Var::appendCopiesOf(const Var& source) {
     // Copied before appending: the source may be this variable or lie below it.
-    VarList copies;
+    std::vector<std::unique_ptr<Var>> copies;
     for (const auto& child : source.children_) copies.push_back(child->deepCopy());
     for (auto& copy : copies) children_.push_back(std::move(copy));
 }
 
 void Var::sortChildren(std::int32_t key, std::int32_t order) {
-    const auto number = [key](const Var& v) { return textToInt(key == 0 ? v.value_ : v.name_); };
+    const auto number = [key](const Var& v) { return key == 0 ? v.number() : textToInt(v.name_); };
     const bool compares = key == 0 || key == 1;
-    for (std::size_t i = 1; i < children_.size(); ++i) {
-        std::unique_ptr<Var> moving = std::move(children_[i]);
+    std::vector<std::unique_ptr<Var>>& children = children_.reorder();
+    for (std::size_t i = 1; i < children.size(); ++i) {
+        std::unique_ptr<Var> moving = std::move(children[i]);
         const std::int32_t n = compares ? number(*moving) : 0;
         std::size_t j = i;
         while (j > 0) {
             if (compares) {
-                const std::int32_t before = number(*children_[j - 1]);
+                const std::int32_t before = number(*children[j - 1]);
                 const bool inOrder = order != 0 ? n >= before : before >= n;
                 if (inOrder) break;
             }
-            children_[j] = std::move(children_[j - 1]);
+            children[j] = std::move(children[j - 1]);
             --j;
         }
-        children_[j] = std::move(moving);
+        children[j] = std::move(moving);
     }
 }
 
 void Var::applyOperation(std::string_view text, std::int32_t operation) {
     const bool caret = !text.empty() && text.front() == '^';
-    setValue(combineText(value_, text, operation, caret, true));
+    const auto kind = static_cast<AssignOperation>(operation);
+    if (kind == AssignOperation::Set) {
+        setValue(caret ? text.substr(1) : text);
+    } else if (kind == AssignOperation::Append) {
+        setValue(combineText(value(), text, operation, caret, true));
+    } else {
+        applyNumber(textToInt(text), operation);
+    }
+}
+
+void Var::applyNumber(std::int32_t op, std::int32_t operation) {
+    // The same arithmetic as combineText, without spelling the current value out and back.
+    if (isKnownOperation(operation))
+        setInt(combineNumbers(number(), op, static_cast<AssignOperation>(operation)));
+    else
+        setInt(number());
 }
 
 // --- Stream records --------------------------------------------------------------------------------
