@@ -35,10 +35,11 @@ struct Registers {
     std::int32_t callDepth = -1;
 };
 
-// Constant-initialised, so it is ready before any other start-up code runs.
-inline constinit Registers gRegisters;
+// Made on first use, so it is ready for any start-up code in any order (the strings in it cannot be
+// constant-initialised with every compiler the engine builds with).
 inline Registers& registers() {
-    return gRegisters;
+    static Registers bank;
+    return bank;
 }
 // Empties every register and reference and sets callDepth to -1 (tools and tests start afresh).
 void resetRegisters();
