@@ -193,6 +193,32 @@ protected:
         }
     }
 
+    // A flat-coloured tile of w × h pixels whose texels per pixel are (2k + 1) / 512 across and
+    // (2k + 3) / 512 down, starting on a texel centre, so that every other sample lands on a 1/256-texel
+    // rounding tie along both axes; turned by `angle` about its centre. `down` orders the strip's
+    // corners down the left side first instead of across the bottom.
+    void drawTieTile(double x, double y, double w, double h, int k, double angle, bool mirrored, bool down) {
+        const double du = (2 * k + 1) / 512.0 * w / texW_, dv = (2 * k + 3) / 512.0 * h / texH_;
+        const double u0 = (3 + 0.5) / texW_, v0 = (2 + 0.5) / texH_;
+        const double uL = mirrored ? u0 + du : u0, uR = mirrored ? u0 : u0 + du;
+        const double cx = x + w / 2, cy = y + h / 2, cs = std::cos(angle), sn = std::sin(angle);
+        const auto corner = [&](double px, double py, double u, double v) {
+            return VertexColourTex{static_cast<float>(cx + (px - cx) * cs - (py - cy) * sn),
+                                   static_cast<float>(cy + (px - cx) * sn + (py - cy) * cs),
+                                   0,
+                                   0xccffffff,
+                                   static_cast<float>(u),
+                                   static_cast<float>(v)};
+        };
+        const VertexColourTex bottomLeft = corner(x, y + h, uL, v0 + dv),
+                              bottomRight = corner(x + w, y + h, uR, v0 + dv), topLeft = corner(x, y, uL, v0),
+                              topRight = corner(x + w, y, uR, v0);
+        if (down)
+            draw({bottomLeft, topLeft, bottomRight, topRight});
+        else
+            draw({bottomLeft, bottomRight, topLeft, topRight});
+    }
+
 protected:
     Target fast_{false}, reference_{true};
 
@@ -333,25 +359,30 @@ TEST_P(SoftFastPath, DrawsSamplesOnRoundingTiesWithoutTheReference) {
         {0, 0, 96, 72, 255, 1e-5, true},        {40, 8, 33, 45, 63, 0, true},
         {-10, -10, 120, 90, 200, -2e-5, false},
     };
-    for (const Tile& t : tiles) {
-        const double du = (2 * t.k + 1) / 512.0 * t.w / textureWidth,
-                     dv = (2 * t.k + 3) / 512.0 * t.h / textureHeight;
-        const double u0 = (3 + 0.5) / textureWidth, v0 = (2 + 0.5) / textureHeight;
-        const double uL = t.mirrored ? u0 + du : u0, uR = t.mirrored ? u0 : u0 + du;
-        const double cx = t.x + t.w / 2, cy = t.y + t.h / 2, cs = std::cos(t.angle), sn = std::sin(t.angle);
-        const auto corner = [&](double px, double py, double u, double v) {
-            return VertexColourTex{static_cast<float>(cx + (px - cx) * cs - (py - cy) * sn),
-                                   static_cast<float>(cy + (px - cx) * sn + (py - cy) * cs),
-                                   0,
-                                   0xccffffff,
-                                   static_cast<float>(u),
-                                   static_cast<float>(v)};
-        };
-        draw({corner(t.x, t.y + t.h, uL, v0 + dv), corner(t.x + t.w, t.y + t.h, uR, v0 + dv),
-              corner(t.x, t.y, uL, v0), corner(t.x + t.w, t.y, uR, v0)});
-    }
+    for (const Tile& t : tiles) drawTieTile(t.x, t.y, t.w, t.h, t.k, t.angle, t.mirrored, false);
     expectSameAsReference();
     EXPECT_EQ(fast_.device.fallbackPixels(), 0u);
+}
+
+// Unrotated tiles with rounding ties along both axes, in both strip orders, mirrored, at fractional
+// positions and across the target's edges, go through the rectangle path whole: it settles a tie
+// column or row once where both triangles map it alike, and pixel by pixel, with the covering
+// triangle's mapping, where one triangle's mapping of that axis also depends on the other.
+TEST_P(SoftFastPath, DrawsRectanglesWithRoundingTiesOnTheirOwnPath) {
+    struct Tile {
+        double x, y, w, h;
+        int k;
+        bool mirrored, down;
+    };
+    const Tile tiles[] = {
+        {6, 4, 64, 40, 255, false, false},       {6, 4, 64, 40, 255, false, true},
+        {-3.5, 10.25, 80, 50, 127, true, false}, {20.5, 30, 60, 30, 300, true, true},
+        {40, -8, 70, 45, 63, false, true},       {-10, -10, 120, 90, 200, true, false},
+    };
+    for (const Tile& t : tiles) drawTieTile(t.x, t.y, t.w, t.h, t.k, 0, t.mirrored, t.down);
+    expectSameAsReference();
+    EXPECT_EQ(fast_.device.fallbackPixels(), 0u);
+    EXPECT_EQ(fast_.device.declinedQuads(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Soft, SoftFastPath, ::testing::ValuesIn(cases()),

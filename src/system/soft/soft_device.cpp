@@ -620,9 +620,41 @@ bool SoftwareDevice::drawQuadFast(const ScreenVertex v[4]) {
     quad.vTop = aTop ? v[0].v : v[3].v;
     quad.vBottom = aTop ? v[3].v : v[0].v;
     for (int k = 0; k < 4; ++k) quad.colour[k] = static_cast<std::uint8_t>(v[0].colour[k]);
-    return soft::drawQuadFast({pixels_.data(), width_, height_},
-                              {texture->texel(0, 0), texture->width(), texture->height()}, quad,
-                              linearFilter_, fastBlend());
+    // Samples on rounding ties are settled with the triangles' own mappings, set up only for them.
+    // The functions hold one reference each, so making them allocates nothing.
+    struct Triangles {
+        const ScreenVertex* v = nullptr;
+        int width = 0, height = 0;
+        Triangle first, second;
+        bool setUp = false, made = false;
+    } t;
+    t.v = v;
+    t.width = width_;
+    t.height = height_;
+    soft::QuadExact exact;
+    exact.mappings = [&t](soft::ExactMapping& first, soft::ExactMapping& second) {
+        if (!t.setUp) {
+            t.setUp = true;
+            t.made = t.first.setUp(t.v[0], t.v[1], t.v[2], t.width, t.height) &&
+                     t.second.setUp(t.v[1], t.v[2], t.v[3], t.width, t.height);
+        }
+        first = t.first.exact;
+        second = t.second.exact;
+        return t.made;
+    };
+    exact.at = [&t](int x, int y, double& u, double& w) {
+        // The first triangle draws the pixels its edge tests pass; the second the rest of the quad.
+        const Triangle& f = t.first;
+        const bool inFirst =
+            f.ea.inside(f.ea.value(x, y)) && f.eb.inside(f.eb.value(x, y)) && f.ec.inside(f.ec.value(x, y));
+        (inFirst ? f : t.second).exact.at(x, y, u, w);
+    };
+    if (soft::drawQuadFast({pixels_.data(), width_, height_},
+                           {texture->texel(0, 0), texture->width(), texture->height()}, quad, linearFilter_,
+                           fastBlend(), &exact))
+        return true;
+    ++declinedQuads_;
+    return false;
 }
 
 // In 1/256-texel steps: how far apart the two triangles' texture mappings of a quad may lie for one
@@ -879,6 +911,13 @@ std::uint64_t SoftwareDevice::fallbackPixels() const {
     flushDrawing();
     std::uint64_t total = fallbackPixels_;
     for (const auto& band : drawList_->bands) total += band->fallbackPixels_;
+    return total;
+}
+
+std::uint64_t SoftwareDevice::declinedQuads() const {
+    flushDrawing();
+    std::uint64_t total = declinedQuads_;
+    for (const auto& band : drawList_->bands) total += band->declinedQuads_;
     return total;
 }
 

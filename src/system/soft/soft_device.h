@@ -146,6 +146,9 @@ public:
     // Pixels of triangles the fast paths apply to that the reference path drew instead, since
     // creation: none unless coordinates are too large or the build has no fast path.
     std::uint64_t fallbackPixels() const;
+    // Unrotated rectangles the rectangle fast path checked and handed on to the triangle paths, since
+    // creation: none unless a sample is one it cannot settle or the build has no fast path.
+    std::uint64_t declinedQuads() const;
 
     // Threads drawing each frame (1 draws every call at once on the caller's thread); at most
     // maxDrawThreads. Devices start with defaultDrawThreads().
@@ -221,6 +224,7 @@ private:
     // Calls waiting for the bands, their threads and scratch space.
     std::unique_ptr<DrawList> drawList_;
     std::uint64_t fallbackPixels_ = 0;
+    std::uint64_t declinedQuads_ = 0;
     // Shared with the resources so one destroyed while bound unbinds itself.
     std::shared_ptr<soft::Bindings> bindings_;
 };

@@ -94,13 +94,15 @@ private:
 };
 
 // The samples of one axis of a quad, pixels first..end−1: byte offsets of the lower and upper texel
-// (`scale` bytes a texel index) and the fraction. False when a sample is ambiguous or out of range.
+// (`scale` bytes a texel index) and the fraction. An ambiguous sample is settled by `settle(pixel,
+// texel, next, fraction)`; false when it cannot be or a sample is out of range.
 struct AxisTaps {
     std::vector<std::uint32_t> lower, upper;
     std::vector<std::uint64_t> fraction;
 
+    template <class Settle>
     bool make(int first, int end, double edge, double t0, double t1, double span, int n, double half,
-              std::uint32_t scale) {
+              std::uint32_t scale, const Settle& settle) {
         const double slope = (t1 - t0) / span;
         Axis axis;
         if (!axis.start((t0 + (first - edge) * slope) * n - half, slope * n, n)) return false;
@@ -109,10 +111,11 @@ struct AxisTaps {
         upper.resize(count);
         fraction.resize(count);
         for (std::size_t i = 0; i < count; ++i, axis.advance()) {
-            if (axis.ambiguous()) return false;
-            lower[i] = static_cast<std::uint32_t>(axis.texel()) * scale;
-            upper[i] = static_cast<std::uint32_t>(axis.next()) * scale;
-            fraction[i] = fractionLanes(axis.fraction());
+            int texel = axis.texel(), next = axis.next(), steps = axis.fraction();
+            if (axis.ambiguous() && !settle(first + static_cast<int>(i), texel, next, steps)) return false;
+            lower[i] = static_cast<std::uint32_t>(texel) * scale;
+            upper[i] = static_cast<std::uint32_t>(next) * scale;
+            fraction[i] = fractionLanes(steps);
         }
         return true;
     }
@@ -141,6 +144,45 @@ Shading makeShading(const std::uint8_t colour[4], FastBlend blend) {
     std::copy(colour, colour + 4, shading.colour);
     shading.blend = blend;
     return shading;
+}
+
+// The taps of one row of a quad pixel by pixel, with the samples of `pixelColumns` (all of them
+// when `wholeRow`) worked out with the reference's coordinates at each pixel.
+struct PixelTaps {
+    std::vector<std::uint32_t> x0, x1, y0, y1;
+    std::vector<std::uint64_t> wu, wv;
+};
+thread_local PixelTaps pixel;
+thread_local std::vector<int> pixelColumns;
+
+void settlePixels(const QuadCoordinates& at, int y, int x0, const AxisTaps& columns, const AxisTaps& rows,
+                  std::size_t r, bool wholeRow, bool linear, const FastTexture& texture) {
+    const std::size_t count = columns.lower.size();
+    pixel.x0.assign(columns.lower.begin(), columns.lower.end());
+    pixel.x1.assign(columns.upper.begin(), columns.upper.end());
+    pixel.wu.assign(columns.fraction.begin(), columns.fraction.end());
+    pixel.y0.assign(count, rows.lower[r]);
+    pixel.y1.assign(count, rows.upper[r]);
+    pixel.wv.assign(count, rows.fraction[r]);
+    const double half = linear ? 0.5 : 0.0;
+    const auto pitch = static_cast<std::uint32_t>(texture.width) * 4;
+    const auto one = [&](std::size_t i) {
+        double u = 0, v = 0;
+        at(x0 + static_cast<int>(i), y, u, v);
+        int s = 0, sNext = 0, sFraction = 0, t = 0, tNext = 0, tFraction = 0;
+        exactTap(u * texture.width - half, texture.width, s, sNext, sFraction);
+        exactTap(v * texture.height - half, texture.height, t, tNext, tFraction);
+        pixel.x0[i] = static_cast<std::uint32_t>(s) * 4;
+        pixel.x1[i] = static_cast<std::uint32_t>(sNext) * 4;
+        pixel.wu[i] = fractionLanes(sFraction);
+        pixel.y0[i] = static_cast<std::uint32_t>(t) * pitch;
+        pixel.y1[i] = static_cast<std::uint32_t>(tNext) * pitch;
+        pixel.wv[i] = fractionLanes(tFraction);
+    };
+    if (wholeRow)
+        for (std::size_t i = 0; i < count; ++i) one(i);
+    else
+        for (const int x : pixelColumns) one(static_cast<std::size_t>(x - x0));
 }
 
 } // namespace
@@ -173,7 +215,7 @@ void buildRowPairs(const FastTexture& texture, std::vector<std::uint8_t>& out) {
 }
 
 bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const FastQuad& quad, bool linear,
-                  FastBlend blend) {
+                  FastBlend blend, const QuadExact* exact) {
     const Kernels* k = kernels();
     if (!k) return false;
     const int x0 = firstCovered(quad.left, target.width), x1 = firstCovered(quad.right, target.width);
@@ -183,10 +225,44 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
     const double half = linear ? 0.5 : 0.0;
     const auto pitch = static_cast<std::uint32_t>(texture.width) * 4;
     thread_local AxisTaps columns, rows;
+    // A tie column (row) is settled once for the whole quad where both triangles' mappings give its
+    // u (v) from x (y) alone and agree on the sample: then every pixel of it samples the same,
+    // whichever triangle covers it. Other ties are settled pixel by pixel with the covering
+    // triangle's mapping, as the reference does.
+    thread_local std::vector<char> pixelRows;
+    pixelColumns.clear();
+    pixelRows.assign(static_cast<std::size_t>(y1 - y0), 0);
+    ExactMapping firstMap, secondMap;
+    bool made = false, usable = false;
+    const auto settle = [&](bool across, int pixel, int& texel, int& next, int& fraction) {
+        if (!exact) return false;
+        if (!made) {
+            made = true;
+            usable = exact->mappings(firstMap, secondMap);
+        }
+        if (!usable) return false;
+        const int n = across ? texture.width : texture.height;
+        int t[2] = {}, nx[2] = {}, f[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            double u = 0, v = 0;
+            (i == 0 ? firstMap : secondMap).at(across ? pixel : x0, across ? y0 : pixel, u, v);
+            exactTap((across ? u : v) * n - half, n, t[i], nx[i], f[i]);
+        }
+        if (firstMap.follows(across) && secondMap.follows(across) && t[0] == t[1] && f[0] == f[1]) {
+            texel = t[0];
+            next = nx[0];
+            fraction = f[0];
+        } else if (across) {
+            pixelColumns.push_back(pixel);
+        } else {
+            pixelRows[static_cast<std::size_t>(pixel - y0)] = 1;
+        }
+        return true;
+    };
     if (!columns.make(x0, x1, quad.left, quad.uLeft, quad.uRight, quad.right - quad.left, texture.width, half,
-                      4) ||
+                      4, [&](int x, int& t, int& n, int& f) { return settle(true, x, t, n, f); }) ||
         !rows.make(y0, y1, quad.top, quad.vTop, quad.vBottom, quad.bottom - quad.top, texture.height, half,
-                   pitch))
+                   pitch, [&](int y, int& t, int& n, int& f) { return settle(false, y, t, n, f); }))
         return false;
 
     // Rows of whole texels in order (a 1:1 quad, split where it wraps) go as runs; nearest filtering
@@ -202,17 +278,29 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
         else
             runs.emplace_back(static_cast<int>(i), 1);
     }
-    const bool useRuns = unfiltered && runs.size() * 4 <= count;
+    const bool useRuns = unfiltered && runs.size() * 4 <= count && pixelColumns.empty();
 
     const Shading shading = makeShading(quad.colour, blend);
     for (int y = y0; y < y1; ++y) {
         const auto r = static_cast<std::size_t>(y - y0);
         std::uint8_t* line = target.pixels + (static_cast<std::size_t>(y) * target.width + x0) * 4;
-        if (useRuns && (!linear || rows.fraction[r] == 0)) {
+        if (useRuns && !pixelRows[r] && (!linear || rows.fraction[r] == 0)) {
             const std::uint8_t* texels = texture.texels + rows.lower[r];
             for (const auto& [first, length] : runs)
                 k->run(line + static_cast<std::size_t>(first) * 4,
                        texels + columns.lower[static_cast<std::size_t>(first)], length, shading);
+            continue;
+        }
+        if (pixelRows[r] || !pixelColumns.empty()) {
+            settlePixels(exact->at, y, x0, columns, rows, r, pixelRows[r] != 0, linear, texture);
+            const Taps taps{pixel.x0.data(),
+                            pixel.x1.data(),
+                            pixel.y0.data(),
+                            pixel.y1.data(),
+                            pixel.wu.data(),
+                            pixel.wv.data(),
+                            true};
+            (linear ? k->bilinear : k->nearest)(line, texture.texels, taps, static_cast<int>(count), shading);
             continue;
         }
         const Taps taps{columns.lower.data(),    columns.upper.data(), &rows.lower[r], &rows.upper[r],

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace bramble::sys::soft {
@@ -91,6 +92,15 @@ struct ExactMapping {
     } lb, lc;
     double u[3] = {}, v[3] = {}; // at vertices a, b and c
 
+    // Whether u (across) or v (down) comes from x (y) alone, in float arithmetic too: every vertex
+    // weight it uses comes from an edge along the other axis, whose value ignores that coordinate
+    // (a term times zero adds a zero), and the weights it does not use multiply a zero difference.
+    bool follows(bool across) const {
+        const double* t = across ? u : v;
+        const auto onlyAlong = [&](const Weight& w) { return across ? w.b == 0 : w.a == 0; };
+        return (t[1] == t[0] || onlyAlong(lb)) && (t[2] == t[0] || onlyAlong(lc));
+    }
+
     void at(int x, int y, double& uOut, double& vOut) const {
         const double wb = edgeValue(lb.a, lb.b, lb.px, lb.py, x, y) / lb.atOpposite;
         const double wc = edgeValue(lc.a, lc.b, lc.px, lc.py, x, y) / lc.atOpposite;
@@ -122,9 +132,19 @@ struct FastSpan {
 int drawSpanFast(const FastTexture& texture, const std::uint8_t colour[4], bool linear, FastBlend blend,
                  const FastSpan& span);
 
+// How the reference path maps a quad's pixels, for the samples on rounding ties: `mappings` makes its
+// two triangles' mappings (first, second in drawing order; false when it cannot) and `at` gives the
+// coordinates the reference uses at a pixel, those of the triangle covering it.
+using QuadCoordinates = std::function<void(int x, int y, double& u, double& v)>;
+struct QuadExact {
+    std::function<bool(ExactMapping& first, ExactMapping& second)> mappings;
+    QuadCoordinates at;
+};
+
 // Draws the quad with the fill rule of the reference path. False, having drawn nothing, when this
-// build has no fast path or a sample is one the reference path must draw.
+// build has no fast path or a sample is one the reference path must draw: without `exact`, any sample
+// on a rounding tie.
 bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const FastQuad& quad, bool linear,
-                  FastBlend blend);
+                  FastBlend blend, const QuadExact* exact = nullptr);
 
 } // namespace bramble::sys::soft
