@@ -1,8 +1,8 @@
 #pragma once
 // Fast paths of the software device. Each draws exactly what the reference path in soft_device.cpp
-// draws: texture coordinates step in fixed point instead of being interpolated per pixel, so a sample
-// lying within float rounding of a 1/256-texel step boundary is left to the reference path, which the
-// device falls back to whenever a fast path declines. The per-pixel work runs in 16-bit integer SIMD
+// draws: texture coordinates step in fixed point instead of being interpolated per pixel, and a sample
+// lying within float rounding of a 1/256-texel step boundary is settled with the reference path's own
+// arithmetic (ExactMapping); the device falls back to the reference path only where a fast path declines. The per-pixel work runs in 16-bit integer SIMD
 // lanes (SSE2, or AVX2 or AVX-512 where the processor has it), the reference's integer arithmetic exactly.
 
 #include <cmath>
