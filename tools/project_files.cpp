@@ -39,8 +39,16 @@ ProjectReader memoryReader(const FileSet& files) {
 Project readProjectFolder(const fs::path& dir) {
     const Bytes bytes = readFileBytes(dir / "project.json");
     Project project;
+    // Far deeper than any GUI tree nests, far shallower than the depth whose copying would exhaust
+    // the stack.
+    constexpr int kMaxDepth = 1000;
+    const std::string file = (dir / "project.json").string();
     try {
-        project.json = Json::parse(bytes.begin(), bytes.end());
+        project.json = Json::parse(bytes.begin(), bytes.end(), [&](int depth, Json::parse_event_t, Json&) {
+            if (depth > kMaxDepth)
+                throw ContentError(file + ": nested more than " + std::to_string(kMaxDepth) + " deep");
+            return true;
+        });
     } catch (const Json::exception& e) {
         throw ContentError((dir / "project.json").string() + ": " + e.what());
     }

@@ -118,6 +118,22 @@ TEST(ContentTool, DumpThenPackReproducesEveryFileOfBothLayouts) {
     }
 }
 
+TEST(ContentTool, AProjectFileNestedAbsurdlyDeepIsRefusedNotACrash) {
+    TempFolder temp;
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    writeFiles({{"project.json", Bytes(deep.begin(), deep.end())}}, temp.path());
+    try {
+        readProjectFolder(temp.path());
+        FAIL() << "a project nested 200,000 deep was read";
+    } catch (const ContentError& e) {
+        EXPECT_NE(std::string(e.what()).find("nested more than"), std::string::npos) << e.what();
+    }
+    // Nesting as deep as real GUI trees is read.
+    const std::string fine = "{\"a\": " + std::string(300, '[') + std::string(300, ']') + "}";
+    writeFiles({{"project.json", Bytes(fine.begin(), fine.end())}}, temp.path());
+    EXPECT_NO_THROW(readProjectFolder(temp.path()));
+}
+
 TEST(ContentTool, PicturesOfIndexesWithoutAnImageRecordComeBackByteForByte) {
     // An absent image (1) and an index beyond the table (9), in the graphics and localization archives.
     Project p = sampleProject();
