@@ -2,7 +2,8 @@
 // time per drawn pixel at 1024 × 768:
 // - sprites: 2000 quads of 64 × 64 texels from a 256 × 256 atlas drawn 1:1, bilinear, blended;
 // - rotated: the same quads, each at its own angle and scaled 1.5;
-// - layers: four full-screen layers tiled 1:1 from the atlas, blended over each other.
+// - layers: four full-screen layers tiled 1:1 from the atlas, blended over each other;
+// - fractional: the sprites at fractional positions, so that every pixel weighs four texels.
 // For scale, the same scenes go through SDL2's own software renderer (SDL_RenderGeometry), with its
 // straight-alpha blending and its own filtering: the same work, not the same picture.
 #include "system/soft/soft_device.h"
@@ -25,7 +26,7 @@ constexpr int targetWidth = 1024, targetHeight = 768, atlasSide = 256, quadSide 
 // Colour (1, 1, 1, 0.8), premultiplied.
 constexpr std::uint32_t spriteColour = 0xcccccccc;
 
-enum Scene { sprites, rotated, layers };
+enum Scene { sprites, rotated, layers, fractional };
 
 struct Drawn {
     std::vector<VertexColourTex> vertices; // four per quad, in the sprite code's strip order
@@ -75,9 +76,10 @@ Drawn makeScene(Scene scene) {
         const float u0 = (frameX + 0.5f) / atlasSide, u1 = (frameX + quadSide + 0.5f) / atlasSide;
         const float vTop = 1 - (frameY + 0.5f) / atlasSide,
                     vBottom = 1 - (frameY + quadSide + 0.5f) / atlasSide;
-        // Unrotated sprites sit on whole pixels, as the engine places them.
-        const double cx = scene == rotated ? x(random) : std::round(x(random) - half) + half;
-        const double cy = scene == rotated ? y(random) : std::round(y(random) - half) + half;
+        // Unrotated sprites sit on whole pixels, as the engine places them, unless they move smoothly.
+        const bool whole = scene == sprites;
+        const double cx = whole ? std::round(x(random) - half) + half : x(random);
+        const double cy = whole ? std::round(y(random) - half) + half : y(random);
         quadAt(cx, cy, half, scene == rotated ? 0.1 + i * 0.0031 : 0, u0, u1, vTop, vBottom);
     }
     out.pixels = quadCount * (2 * half) * (2 * half);
@@ -212,14 +214,14 @@ void drawSceneSdl(benchmark::State& state) {
 
 BENCHMARK(drawSceneSdl)
     ->ArgNames({"scene"})
-    ->DenseRange(sprites, layers)
+    ->DenseRange(sprites, fractional)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 
 // Arguments: scene, reference path (1) or fast paths (0).
 BENCHMARK(drawScene)
     ->ArgNames({"scene", "reference"})
-    ->ArgsProduct({{sprites, rotated, layers}, {1, 0}})
+    ->ArgsProduct({{sprites, rotated, layers, fractional}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 

@@ -279,6 +279,15 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
             runs.emplace_back(static_cast<int>(i), 1);
     }
     const bool useRuns = unfiltered && runs.size() * 4 <= count && pixelColumns.empty();
+    // A 1:1 quad off the pixel grid weighs consecutive texel pairs with one fraction across, up to
+    // where it wraps (a frame at the texture's right edge takes its last upper texels from the left).
+    std::size_t inOrder = 0;
+    if (linear && pixelColumns.empty())
+        while (inOrder < count && columns.lower[inOrder] == columns.lower[0] + 4 * inOrder &&
+               columns.upper[inOrder] == columns.lower[inOrder] + 4 &&
+               columns.fraction[inOrder] == columns.fraction[0])
+            ++inOrder;
+    if (inOrder * 2 < count) inOrder = 0; // a short run of them is not worth a second call
 
     const Shading shading = makeShading(quad.colour, blend);
     for (int y = y0; y < y1; ++y) {
@@ -290,6 +299,14 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
                 k->run(line + static_cast<std::size_t>(first) * 4,
                        texels + columns.lower[static_cast<std::size_t>(first)], length, shading);
             continue;
+        }
+        std::size_t from = 0; // the first column left to the taps
+        if (inOrder > 0 && !pixelRows[r]) {
+            k->bilinearRun(line, texture.texels + rows.lower[r] + columns.lower[0],
+                           texture.texels + rows.upper[r] + columns.lower[0], static_cast<int>(inOrder),
+                           columns.fraction[0], rows.fraction[r], shading);
+            if (inOrder == count) continue;
+            from = inOrder;
         }
         if (pixelRows[r] || !pixelColumns.empty()) {
             settlePixels(exact->at, y, x0, columns, rows, r, pixelRows[r] != 0, linear, texture);
@@ -303,9 +320,11 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
             (linear ? k->bilinear : k->nearest)(line, texture.texels, taps, static_cast<int>(count), shading);
             continue;
         }
-        const Taps taps{columns.lower.data(),    columns.upper.data(), &rows.lower[r], &rows.upper[r],
-                        columns.fraction.data(), &rows.fraction[r],    false};
-        (linear ? k->bilinear : k->nearest)(line, texture.texels, taps, static_cast<int>(count), shading);
+        const Taps taps{
+            columns.lower.data() + from,    columns.upper.data() + from, &rows.lower[r], &rows.upper[r],
+            columns.fraction.data() + from, &rows.fraction[r],           false};
+        (linear ? k->bilinear : k->nearest)(line + from * 4, texture.texels, taps,
+                                            static_cast<int>(count - from), shading);
     }
     return true;
 }

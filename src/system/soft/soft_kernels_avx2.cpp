@@ -87,24 +87,14 @@ struct AxisLanes {
     static std::int64_t wrap(std::int64_t v, std::int64_t period) {
         return v < 0 ? v + period : v >= period ? v - period : v;
     }
-    // Lanes whose fraction lies within the margin of a step boundary.
-    __m256i ambiguous() const {
-        const __m256i margin = _mm256_set1_epi64x(ambiguousMargin);
-        const __m256i f = _mm256_and_si256(_mm256_add_epi64(value, margin), _mm256_set1_epi64x(0xffffffff));
-        return _mm256_cmpgt_epi64(_mm256_add_epi64(margin, margin), f);
-    }
     __m256i texel() const { return _mm256_srli_epi64(value, 40); }
     __m256i next() const {
         const __m256i t = _mm256_add_epi64(texel(), _mm256_set1_epi64x(1));
         return _mm256_andnot_si256(_mm256_cmpeq_epi64(t, n), t);
     }
-    // The fraction 0..255 (byte 4 of each lane) in all four 16-bit lanes of each pixel.
-    __m256i fraction() const {
-        const __m256i bytes =
-            _mm256_setr_epi8(4, -128, 4, -128, 4, -128, 4, -128, 12, -128, 12, -128, 12, -128, 12, -128, 4,
-                             -128, 4, -128, 4, -128, 4, -128, 12, -128, 12, -128, 12, -128, 12, -128);
-        return _mm256_shuffle_epi8(value, bytes);
-    }
+    // The fraction 0..255 (byte 4 of each lane) in all four 16-bit lanes of each pixel, picked by
+    // the bytes SpanConstants holds.
+    __m256i fraction(__m256i bytes) const { return _mm256_shuffle_epi8(value, bytes); }
     // Without `wraps` the caller knows the span stays inside one period.
     template <bool wraps>
     void advance() {
@@ -115,6 +105,25 @@ struct AxisLanes {
         value = _mm256_sub_epi64(value, _mm256_andnot_si256(_mm256_cmpgt_epi64(period, value), period));
     }
     std::int64_t first() const { return _mm_cvtsi128_si64(_mm256_castsi256_si128(value)); }
+};
+
+// What a span's loop needs besides the shader's constants, made once a span.
+struct SpanConstants {
+    __m256i margin = Set::pinned(_mm256_set1_epi32(static_cast<int>(ambiguousMargin)));
+    __m256i belowTwiceMargin = Set::pinned(_mm256_set1_epi32(static_cast<int>(2 * ambiguousMargin - 1)));
+    __m256i fractionBytes = Set::pinned(_mm256_setr_epi8(4, -128, 4, -128, 4, -128, 4, -128, 12, -128, 12,
+                                                         -128, 12, -128, 12, -128, 4, -128, 4, -128, 4, -128,
+                                                         4, -128, 12, -128, 12, -128, 12, -128, 12, -128));
+    __m256i pairOrder = Set::pinned(_mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+
+    // Bit 2k for pixel k's u, bit 2k + 1 for its v: set where the fraction lies within the margin of
+    // a step boundary.
+    int ambiguous(const AxisLanes& u, const AxisLanes& v) const {
+        const __m256i fractions = _mm256_blend_epi32(u.value, _mm256_slli_epi64(v.value, 32), 0xaa);
+        const __m256i f = _mm256_add_epi32(fractions, margin);
+        return _mm256_movemask_ps(
+            _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_min_epu32(f, belowTwiceMargin), f)));
+    }
 };
 
 // 64-bit lanes to four 32-bit offsets.
@@ -143,8 +152,8 @@ __m128i narrow(__m256i lanes) {
 
 // The four texels of four samples from row pairs at byte offsets `at` (64-bit lanes): each sample's
 // 16 bytes hold t00, t01, t10 and t11, gathered into one vector each.
-[[gnu::always_inline]] inline void fetchQuads(const std::uint8_t* rowPairs, __m256i at, __m256i& t00,
-                                              __m256i& t10, __m256i& t01, __m256i& t11) {
+[[gnu::always_inline]] inline void fetchQuads(const std::uint8_t* rowPairs, __m256i at, __m256i order,
+                                              __m256i& t00, __m256i& t10, __m256i& t01, __m256i& t11) {
     alignas(32) std::int64_t offsets[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
     const auto quad = [&](int k) {
@@ -152,8 +161,8 @@ __m128i narrow(__m256i lanes) {
     };
     const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(quad(0)), quad(1), 1);
     const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(quad(2)), quad(3), 1);
-    // Per half: samples 0 and 2 (low half) or 1 and 3 (high half), interleaved; then in order.
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    // Per half: samples 0 and 2 (low half) or 1 and 3 (high half), interleaved; then in order
+    // (0, 4, 1, 5, 2, 6, 3, 7).
     const __m256i top = _mm256_permutevar8x32_epi32(_mm256_unpacklo_epi32(a, b), order);    // t00, t01
     const __m256i bottom = _mm256_permutevar8x32_epi32(_mm256_unpackhi_epi32(a, b), order); // t10, t11
     t00 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(top));
@@ -163,18 +172,18 @@ __m128i narrow(__m256i lanes) {
 }
 
 // Four pixels sampling where the lanes of u and v are; with `pairs`, bilinear from row pairs.
+// With `pairs`, `rowBytes` is a row of row pairs: entries of 8 bytes, width + 1 a row.
 template <bool pairs>
 [[gnu::always_inline]] inline void drawGroup(std::uint8_t* dst, const FastTexture& texture,
                                              const AxisLanes& u, const AxisLanes& v, __m256i rowBytes,
-                                             bool linear, const Set::Shader& shader) {
+                                             bool linear, const Set::Shader& shader, const SpanConstants& k) {
+    const __m256i fu = u.fraction(k.fractionBytes), fv = v.fraction(k.fractionBytes);
     if constexpr (pairs) {
-        // Entries of 8 bytes, width + 1 a row.
-        const __m256i pairRow = _mm256_add_epi64(_mm256_add_epi64(rowBytes, rowBytes), _mm256_set1_epi64x(8));
         const __m256i at =
-            _mm256_add_epi64(_mm256_mul_epu32(v.texel(), pairRow), _mm256_slli_epi64(u.texel(), 3));
+            _mm256_add_epi64(_mm256_mul_epu32(v.texel(), rowBytes), _mm256_slli_epi64(u.texel(), 3));
         __m256i t00, t10, t01, t11;
-        fetchQuads(texture.rowPairs, at, t00, t10, t01, t11);
-        Set::filterAndApply(shader, dst, t00, t10, t01, t11, u.fraction(), v.fraction());
+        fetchQuads(texture.rowPairs, at, k.pairOrder, t00, t10, t01, t11);
+        Set::filterAndApply(shader, dst, t00, t10, t01, t11, fu, fv);
         return;
     }
     const std::uint8_t* texels = texture.texels;
@@ -195,31 +204,34 @@ template <bool pairs>
         t01 = V256::fetch(texels, narrow(_mm256_add_epi64(y1, x0)));
         t11 = V256::fetch(texels, narrow(_mm256_add_epi64(y1, x1)));
     }
-    Set::filterAndApply(shader, dst, t00, t10, t01, t11, u.fraction(), v.fraction());
+    Set::filterAndApply(shader, dst, t00, t10, t01, t11, fu, fv);
 }
 
 template <bool wraps, bool pairs>
 int drawGroups(std::uint8_t* dst, const FastTexture& texture, AxisState& s, AxisState& t, int count,
                bool linear, const Shading& shading) {
     const Set::Shader shader(shading);
+    const SpanConstants k;
     AxisLanes u(s), v(t);
-    const __m256i rowBytes = _mm256_set1_epi64x(std::int64_t{texture.width} * 4);
+    const std::int64_t row = pairs ? (std::int64_t{texture.width} + 1) * 8 : std::int64_t{texture.width} * 4;
+    const __m256i rowBytes = _mm256_set1_epi64x(row);
     int i = 0;
     for (; i < count; i += 4, dst += 16, u.advance<wraps>(), v.advance<wraps>()) {
         // Lanes past the end sample valid texels too, into scratch pixels; only real ones may stop it.
         const int lanes = count - i < 4 ? count - i : 4;
-        const int ambiguous =
-            _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_or_si256(u.ambiguous(), v.ambiguous())));
-        if (ambiguous & ((1 << lanes) - 1)) break;
+        if (k.ambiguous(u, v) & ((1 << (2 * lanes)) - 1)) break;
         if (lanes == 4) {
-            drawGroup<pairs>(dst, texture, u, v, rowBytes, linear, shader);
+            drawGroup<pairs>(dst, texture, u, v, rowBytes, linear, shader, k);
             continue;
         }
-        std::uint8_t scratch[16] = {};
-        const auto bytes = static_cast<std::size_t>(lanes) * 4;
-        std::memcpy(scratch, dst, bytes);
-        drawGroup<pairs>(scratch, texture, u, v, rowBytes, linear, shader);
-        std::memcpy(dst, scratch, bytes);
+        // Masked moves: a copy of variable length would cost a library call on every span.
+        alignas(16) std::uint8_t scratch[16];
+        const __m128i real = _mm_cmpgt_epi32(_mm_set1_epi32(lanes), _mm_setr_epi32(0, 1, 2, 3));
+        _mm_store_si128(reinterpret_cast<__m128i*>(scratch),
+                        _mm_maskload_epi32(reinterpret_cast<const int*>(dst), real));
+        drawGroup<pairs>(scratch, texture, u, v, rowBytes, linear, shader, k);
+        _mm_maskstore_epi32(reinterpret_cast<int*>(dst), real,
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(scratch)));
         i = count;
         break;
     }

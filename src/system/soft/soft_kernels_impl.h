@@ -18,23 +18,36 @@ struct KernelSet {
     using R = typename V::R;
     static constexpr int P = V::pixels;
 
+    // A constant the compiler must keep (in a register, or spilled where an instruction reads it from
+    // memory) instead of building it again in every loop pass, as it otherwise does once registers run
+    // short: three instructions for each use.
+    static R pinned(R x) {
+        asm("" : "+v"(x));
+        return x;
+    }
+
+    // The lane constants the kernels use, made once a call.
+    struct Constants {
+        R c127 = pinned(V::set16(127)), c128 = pinned(V::set16(128)), c255 = pinned(V::set16(255)),
+          c256 = pinned(V::set16(256)), c257 = pinned(V::set16(257));
+    };
+
     // (x + 127) / 255 rounded down, for lanes x ≤ 65025: (y + (y >> 8)) >> 8 with y = x + 128 is exact
     // over that range, and equals (y × 257) >> 16, the high half of one multiplication.
-    static R divide255Rounded(R x) {
-        return V::mulhi(V::add(x, V::set16(128)), V::set16(257));
-    }
+    static R divide255Rounded(const Constants& k, R x) { return V::mulhi(V::add(x, k.c128), k.c257); }
 
     static std::uint64_t pixelLanes(const std::uint8_t c[4]) {
         return c[0] | std::uint64_t{c[1]} << 16 | std::uint64_t{c[2]} << 32 | std::uint64_t{c[3]} << 48;
     }
 
     struct Shader {
+        Constants k;
         R colour;
         bool white;
         FastBlend blend;
 
         explicit Shader(const Shading& s)
-            : colour(V::set64(pixelLanes(s.colour))),
+            : colour(pinned(V::set64(pixelLanes(s.colour)))),
               white((s.colour[0] & s.colour[1] & s.colour[2] & s.colour[3]) == 255), blend(s.blend) {}
 
         // Modulates the texel lanes `s` by the colour, (texel × colour + 127) / 255, and blends them
@@ -43,7 +56,7 @@ struct KernelSet {
         void apply(std::uint8_t* dst, R s) const {
             if (blend != FastBlend::Off && V::isZero(s)) return;
             if (!white) {
-                s = divide255Rounded(V::mullo(s, colour));
+                s = divide255Rounded(k, V::mullo(s, colour));
             } else if (blend == FastBlend::InvSrcAlpha && V::opaque(s)) {
                 // Opaque texels drawn as they are cover the pixels: nothing of them shows through.
                 V::store(dst, s);
@@ -58,8 +71,8 @@ struct KernelSet {
                 V::store(dst, V::add(s, d)); // saturated by the store
                 return;
             }
-            const R keep = V::sub(V::set16(255), V::alpha(s));
-            V::store(dst, V::add(s, divide255Rounded(V::mullo(d, keep))));
+            const R keep = V::sub(k.c255, V::alpha(s));
+            V::store(dst, V::add(s, divide255Rounded(k, V::mullo(d, keep))));
         }
     };
 
@@ -113,16 +126,16 @@ struct KernelSet {
     // The reference's sum t00 (256 − fu)(256 − fv) + t10 fu (256 − fv) + t01 (256 − fu) fv + t11 fu fv
     // goes down each column first, each partial sum fitting 16 bits; across, the high and low bytes of
     // the column sums are weighed apart, so that the rounding (+ 32768) >> 16 is exact.
-    static R filter(R t00, R t10, R t01, R t11, R fu, R fv) {
-        const R c256 = V::set16(256), c255 = V::set16(255);
-        const R gu = V::sub(c256, fu), gv = V::sub(c256, fv);
+    static R filter(const Constants& k, R t00, R t10, R t01, R t11, R fu, R fv) {
+        const R c255 = k.c255;
+        const R gu = V::sub(k.c256, fu), gv = V::sub(k.c256, fv);
         const R left = V::add(V::mullo(t00, gv), V::mullo(t01, fv));
         const R right = V::add(V::mullo(t10, gv), V::mullo(t11, fv));
         const R high = V::add(V::mullo(V::template shiftRight<8>(left), gu),
                               V::mullo(V::template shiftRight<8>(right), fu));
         const R low = V::add(V::mullo(V::bitAnd(left, c255), gu), V::mullo(V::bitAnd(right, c255), fu));
         // (256 high + low + 32768) >> 16 = (high + (low >> 8) + 128) >> 8, halved without overflow.
-        const R sum = V::average(high, V::add(V::template shiftRight<8>(low), V::set16(127)));
+        const R sum = V::average(high, V::add(V::template shiftRight<8>(low), k.c127));
         return V::template shiftRight<7>(sum);
     }
 
@@ -131,7 +144,7 @@ struct KernelSet {
                                R fv) {
         if (shader.blend != FastBlend::Off && V::isZero(V::bitOr(V::bitOr(t00, t10), V::bitOr(t01, t11))))
             return;
-        shader.apply(d, filter(t00, t10, t01, t11, fu, fv));
+        shader.apply(d, filter(shader.k, t00, t10, t01, t11, fu, fv));
     }
 
     static void bilinear(std::uint8_t* dst, const std::uint8_t* texels, const Taps& taps, int count,
@@ -161,7 +174,31 @@ struct KernelSet {
         });
     }
 
-    static constexpr Kernels table(SpanKernel span) { return {run, nearest, bilinear, span}; }
+    // Both rows' texels lie in order, so they load as they are, and the fractions stay in registers:
+    // no taps to read or check.
+    static void bilinearRun(std::uint8_t* dst, const std::uint8_t* row0, const std::uint8_t* row1, int count,
+                            std::uint64_t fu, std::uint64_t fv, const Shading& shading) {
+        const Shader shader(shading);
+        const R wu = V::set64(fu), wv = V::set64(fv);
+        int i = 0;
+        for (; i + P <= count; i += P) {
+            const std::uint8_t *a = row0 + i * 4, *b = row1 + i * 4;
+            filterAndApply(shader, dst + i * 4, V::widen(a), V::widen(a + 4), V::widen(b), V::widen(b + 4),
+                           wu, wv);
+        }
+        if (i == count) return;
+        // The last pixels weigh count − i + 1 texels of each row.
+        std::uint8_t scratch[P * 4] = {}, top[(P + 1) * 4] = {}, bottom[(P + 1) * 4] = {};
+        const auto bytes = static_cast<std::size_t>(count - i) * 4;
+        std::memcpy(scratch, dst + i * 4, bytes);
+        std::memcpy(top, row0 + i * 4, bytes + 4);
+        std::memcpy(bottom, row1 + i * 4, bytes + 4);
+        filterAndApply(shader, scratch, V::widen(top), V::widen(top + 4), V::widen(bottom),
+                       V::widen(bottom + 4), wu, wv);
+        std::memcpy(dst + i * 4, scratch, bytes);
+    }
+
+    static constexpr Kernels table(SpanKernel span) { return {run, nearest, bilinear, bilinearRun, span}; }
 };
 
 } // namespace
