@@ -154,6 +154,21 @@ void BM_LevelFrameSortedObjects(benchmark::State& state) {
 void BM_LevelFrameScatteredDepths(benchmark::State& state) {
     levelFrames(state, true);
 }
+// Leaving the level: every object goes with its layer and takes itself out of the level's lists.
+void BM_LevelTeardown(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto crowd = std::make_unique<Crowd>(count, false);
+        state.ResumeTiming();
+        crowd.reset();
+    }
+    state.counters["perObject"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LevelTeardown)->Arg(500)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_LevelFrameSortedObjects)
     ->Arg(500)
     ->Arg(2000)

@@ -79,11 +79,13 @@ Level::Level() : Script(ScriptKind::Level) {
 }
 
 Level::~Level() {
-    // The layers own the objects; as they go, the objects take themselves out of the lists below.
+    // The layers own the objects, which take themselves out of the level's lists as they go: the
+    // lists are emptied first, so that each finds nothing to search instead of every object
+    // searching lists as long as the level (quadratic in the object count). Nothing reads them
+    // while the objects go.
     collisionLayer = nullptr;
     roadLayer = nullptr;
     squareLayer = nullptr;
-    layers.clear();
     groupLists.clear();
     groupIndex.clear();
     objectTable.clear();
@@ -91,6 +93,7 @@ Level::~Level() {
     createdEffects.clear();
     pickedObject = nullptr;
     pressedObject = nullptr;
+    layers.clear();
     Singletons& s = singletons();
     if (s.currentCamera == camera.get()) s.currentCamera = nullptr;
     camera.reset();
