@@ -207,33 +207,112 @@ template <bool pairs>
     Set::filterAndApply(shader, dst, t00, t10, t01, t11, fu, fv);
 }
 
+// The reference's texture coordinates of four pixels (x + k, y) of one triangle: its own arithmetic,
+// lane by lane (IEEE operations round alike in every lane and in scalar code).
+void exactCoordinates(const ExactMapping& m, int x, int y, __m256d& u, __m256d& v) {
+    const __m256d xs = _mm256_add_pd(_mm256_set1_pd(x), _mm256_setr_pd(0, 1, 2, 3));
+    const __m256d ys = _mm256_set1_pd(y);
+    const auto weight = [&](const ExactMapping::Weight& w) {
+        const __m256d value =
+            _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(w.a), _mm256_sub_pd(xs, _mm256_set1_pd(w.px))),
+                          _mm256_mul_pd(_mm256_set1_pd(w.b), _mm256_sub_pd(ys, _mm256_set1_pd(w.py))));
+        return _mm256_div_pd(value, _mm256_set1_pd(w.atOpposite));
+    };
+    const __m256d wb = weight(m.lb), wc = weight(m.lc);
+    const auto lerp = [&](const double at[3]) {
+        const __m256d a = _mm256_set1_pd(at[0]);
+        return _mm256_add_pd(_mm256_add_pd(a, _mm256_mul_pd(wb, _mm256_sub_pd(_mm256_set1_pd(at[1]), a))),
+                             _mm256_mul_pd(wc, _mm256_sub_pd(_mm256_set1_pd(at[2]), a)));
+    };
+    u = lerp(m.u);
+    v = lerp(m.v);
+}
+
+// Puts the reference's samples of texture coordinates `c` into the axis's lanes (texel-space after
+// scaling by n and taking off `half`): each rounded to 1/256 texel as splitCoordinate does, wrapped,
+// and put mid-step, where stepping no longer matters. The caller keeps 256 n below 2^31.
+void settle(AxisLanes& axis, __m256d c, int n, double half) {
+    constexpr int down = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+    c = _mm256_sub_pd(_mm256_mul_pd(c, _mm256_set1_pd(n)), _mm256_set1_pd(half));
+    const __m256d base = _mm256_round_pd(c, down);
+    const __m256d fraction = _mm256_round_pd(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(c, base), _mm256_set1_pd(256)), _mm256_set1_pd(0.5)), down);
+    // A fraction of 256 carries into the next texel: the step index is the same either way.
+    const __m256d steps = _mm256_add_pd(_mm256_mul_pd(base, _mm256_set1_pd(256)), fraction);
+    // Whole numbers well inside 2^52 throughout: the product's rounding can put the quotient one
+    // period off, which the comparisons mend.
+    const __m256d period = _mm256_set1_pd(256.0 * n);
+    __m256d wrapped = _mm256_sub_pd(
+        steps, _mm256_mul_pd(period,
+                             _mm256_round_pd(_mm256_mul_pd(steps, _mm256_set1_pd(1.0 / (256.0 * n))), down)));
+    wrapped = _mm256_add_pd(wrapped,
+                            _mm256_and_pd(_mm256_cmp_pd(wrapped, _mm256_setzero_pd(), _CMP_LT_OQ), period));
+    wrapped = _mm256_sub_pd(wrapped, _mm256_and_pd(_mm256_cmp_pd(wrapped, period, _CMP_GE_OQ), period));
+    axis.value = _mm256_or_si256(_mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm256_cvttpd_epi32(wrapped)), 32),
+                                 _mm256_set1_epi64x(std::int64_t{1} << 31));
+}
+
+// The four pixels' samples, from pixel x of the span's row on, as the reference works them out,
+// each with its own triangle's mapping.
+[[gnu::noinline]] void settleGroup(const ExactSpan& exact, int x, const FastTexture& texture, AxisLanes& u,
+                                   AxisLanes& v) {
+    __m256d cu, cv;
+    exactCoordinates(x < exact.split ? *exact.before : *exact.after, x, exact.y, cu, cv);
+    if (x < exact.split && x + 4 > exact.split) {
+        __m256d au, av;
+        exactCoordinates(*exact.after, x, exact.y, au, av);
+        const __m256d after = _mm256_cmp_pd(_mm256_add_pd(_mm256_set1_pd(x), _mm256_setr_pd(0, 1, 2, 3)),
+                                            _mm256_set1_pd(exact.split), _CMP_GE_OQ);
+        cu = _mm256_blendv_pd(cu, au, after);
+        cv = _mm256_blendv_pd(cv, av, after);
+    }
+    const double half = exact.linear ? 0.5 : 0.0;
+    settle(u, cu, texture.width, half);
+    settle(v, cv, texture.height, half);
+}
+
 template <bool wraps, bool pairs>
 int drawGroups(std::uint8_t* dst, const FastTexture& texture, AxisState& s, AxisState& t, int count,
-               bool linear, const Shading& shading) {
+               bool linear, const Shading& shading, const ExactSpan* exact) {
     const Set::Shader shader(shading);
     const SpanConstants k;
     AxisLanes u(s), v(t);
     const std::int64_t row = pairs ? (std::int64_t{texture.width} + 1) * 8 : std::int64_t{texture.width} * 4;
     const __m256i rowBytes = _mm256_set1_epi64x(row);
-    int i = 0;
-    for (; i < count; i += 4, dst += 16, u.advance<wraps>(), v.advance<wraps>()) {
-        // Lanes past the end sample valid texels too, into scratch pixels; only real ones may stop it.
-        const int lanes = count - i < 4 ? count - i : 4;
-        if (k.ambiguous(u, v) & ((1 << (2 * lanes)) - 1)) break;
+    // The last group draws its pixels into scratch ones, from valid texels in every lane.
+    const auto draw = [&](const AxisLanes& du, const AxisLanes& dv, int lanes) {
         if (lanes == 4) {
-            drawGroup<pairs>(dst, texture, u, v, rowBytes, linear, shader, k);
-            continue;
+            drawGroup<pairs>(dst, texture, du, dv, rowBytes, linear, shader, k);
+            return;
         }
         // Masked moves: a copy of variable length would cost a library call on every span.
         alignas(16) std::uint8_t scratch[16];
         const __m128i real = _mm_cmpgt_epi32(_mm_set1_epi32(lanes), _mm_setr_epi32(0, 1, 2, 3));
         _mm_store_si128(reinterpret_cast<__m128i*>(scratch),
                         _mm_maskload_epi32(reinterpret_cast<const int*>(dst), real));
-        drawGroup<pairs>(scratch, texture, u, v, rowBytes, linear, shader, k);
+        drawGroup<pairs>(scratch, texture, du, dv, rowBytes, linear, shader, k);
         _mm_maskstore_epi32(reinterpret_cast<int*>(dst), real,
                             _mm_load_si128(reinterpret_cast<const __m128i*>(scratch)));
-        i = count;
-        break;
+    };
+    // Settled samples are whole steps below 2^31 as 32-bit integers.
+    const bool settles = exact && std::int64_t{texture.width} * 256 < (std::int64_t{1} << 31) &&
+                         std::int64_t{texture.height} * 256 < (std::int64_t{1} << 31);
+    int i = 0;
+    for (; i < count; i += 4, dst += 16, u.advance<wraps>(), v.advance<wraps>()) {
+        // Lanes past the end neither stop the span nor draw.
+        const int lanes = count - i < 4 ? count - i : 4;
+        if (k.ambiguous(u, v) & ((1 << (2 * lanes)) - 1)) {
+            if (!settles) break;
+            AxisLanes su = u, sv = v;
+            settleGroup(*exact, exact->x + i, texture, su, sv);
+            draw(su, sv, lanes);
+        } else {
+            draw(u, v, lanes);
+        }
+        if (lanes < 4) {
+            i = count;
+            break;
+        }
     }
     s.value = u.first();
     t.value = v.first();
@@ -241,7 +320,7 @@ int drawGroups(std::uint8_t* dst, const FastTexture& texture, AxisState& s, Axis
 }
 
 int span(std::uint8_t* dst, const FastTexture& texture, AxisState& s, AxisState& t, int count, bool linear,
-         const Shading& shading, const ExactSpan*) {
+         const Shading& shading, const ExactSpan* exact) {
     // Four steps at once must not pass a whole period, so one correction wraps them.
     const auto within = [](const AxisState& a) { return a.delta < a.period / 4 && -a.delta < a.period / 4; };
     if (!within(s) || !within(t)) return 0;
@@ -254,10 +333,10 @@ int span(std::uint8_t* dst, const FastTexture& texture, AxisState& s, AxisState&
     const bool wraps = !stays(s) || !stays(t);
     // Row pairs hold every sample's texels, wrapping included, where they lie.
     if (linear && texture.rowPairs)
-        return wraps ? drawGroups<true, true>(dst, texture, s, t, count, linear, shading)
-                     : drawGroups<false, true>(dst, texture, s, t, count, linear, shading);
-    return wraps ? drawGroups<true, false>(dst, texture, s, t, count, linear, shading)
-                 : drawGroups<false, false>(dst, texture, s, t, count, linear, shading);
+        return wraps ? drawGroups<true, true>(dst, texture, s, t, count, linear, shading, exact)
+                     : drawGroups<false, true>(dst, texture, s, t, count, linear, shading, exact);
+    return wraps ? drawGroups<true, false>(dst, texture, s, t, count, linear, shading, exact)
+                 : drawGroups<false, false>(dst, texture, s, t, count, linear, shading, exact);
 }
 
 } // namespace
