@@ -323,6 +323,12 @@ struct Fields {
     const XmlNode* xml = nullptr;
 
     bool has(const char* key) const { return json ? json->contains(key) : xml->attribute(key) != nullptr; }
+    // The text of an attribute has() found, looked up again where the compiler can see it is there.
+    const std::string& attribute(const char* key) const {
+        const std::string* value = xml->attribute(key);
+        if (!value) fail(file, where, inQuotes(key) + " is missing");
+        return *value;
+    }
 
     std::int64_t whole(const char* key, std::int64_t low, std::int64_t high,
                        std::optional<std::int64_t> otherwise = {}) const {
@@ -336,7 +342,7 @@ struct Fields {
             ok = (*json)[key].is_number_integer();
             if (ok) v = (*json)[key].get<std::int64_t>();
         } else {
-            v = parseWhole(*xml->attribute(key), ok);
+            v = parseWhole(attribute(key), ok);
         }
         if (!ok) fail(file, where, inQuotes(key) + " must be a whole number");
         if (v < low || v > high)
@@ -354,7 +360,7 @@ struct Fields {
             ok = (*json)[key].is_number() && std::isfinite((*json)[key].get<double>());
             if (ok) v = (*json)[key].get<double>();
         } else {
-            v = parseReal(*xml->attribute(key), ok);
+            v = parseReal(attribute(key), ok);
         }
         if (!ok || std::fabs(v) > 1e9) fail(file, where, inQuotes(key) + " must be a number");
         return v;
@@ -362,14 +368,14 @@ struct Fields {
 
     std::string text(const char* key, const std::string& otherwise = {}) const {
         if (!has(key)) return otherwise;
-        if (xml) return *xml->attribute(key);
+        if (xml) return attribute(key);
         if (!(*json)[key].is_string()) fail(file, where, inQuotes(key) + " must be a text");
         return (*json)[key].get<std::string>();
     }
 
     bool flag(const char* key) const {
         if (!has(key)) return false;
-        if (xml) return *xml->attribute(key) == "1" || *xml->attribute(key) == "true";
+        if (xml) return attribute(key) == "1" || attribute(key) == "true";
         return (*json)[key].is_boolean() ? (*json)[key].get<bool>() : (*json)[key] == 1;
     }
 };
