@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace bramble {
 
@@ -60,6 +61,13 @@ std::int32_t boundedCount(std::int32_t claimed, std::int32_t bytesLeft, std::int
     return std::min(claimed, std::max(bytesLeft, 0) / minRecord);
 }
 
+// Every level that exists: objects in other levels' groups ask it on their way out. Never
+// destroyed, so that a level going at exit finds it still there.
+std::unordered_set<const Level*>& existingLevels() {
+    static auto* levels = new std::unordered_set<const Level*>;
+    return *levels;
+}
+
 template <class T>
 void eraseAll(std::vector<T*>& list, const T* item) {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
@@ -73,12 +81,14 @@ Script* findObjectInCurrentLevel(std::int32_t levelIndex) {
 }
 
 Level::Level() : Script(ScriptKind::Level) {
+    existingLevels().insert(this);
     installWorldHooks();
     if (singletons().data) groupLists.resize(data().groupNames.size());
     makeCurrent();
 }
 
 Level::~Level() {
+    existingLevels().erase(this);
     // The layers own the objects, which take themselves out of the level's lists as they go: the
     // lists are emptied first, so that each finds nothing to search instead of every object
     // searching lists as long as the level (quadratic in the object count). Nothing reads them
@@ -321,10 +331,18 @@ void Level::forgetObject(const Object* object) {
     if (camera && camera->target == object) camera->setTarget(nullptr);
 }
 
+bool Level::exists(const Level* level) {
+    return existingLevels().count(level) != 0;
+}
+
 void Level::addToGroup(std::int32_t group, Object& object) {
     if (group < 0 || static_cast<std::size_t>(group) >= groupLists.size()) return;
     groupLists[static_cast<std::size_t>(group)].push_back(&object);
     groupIndex.add(group, object);
+    auto& others = object.otherGroupLevels;
+    if (!(object.layer && object.layer->level == this) &&
+        std::find(others.begin(), others.end(), this) == others.end())
+        others.push_back(this);
 }
 
 void Level::removeFromGroup(std::int32_t group, const Object& object) {

@@ -72,6 +72,8 @@ public:
     // created list, group lists, picked and pressed object, camera target). Item layers call it
     // when they remove or destroy an object.
     void forgetObject(const Object* object);
+    // Whether `level` is a level that has not gone yet.
+    static bool exists(const Level* level);
     // Appends the object to the group's list (a group outside the lists is ignored).
     void addToGroup(std::int32_t group, Object& object);
     // Takes the object's first entry out of the group's list.

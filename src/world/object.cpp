@@ -78,7 +78,10 @@ Object::~Object() {
     extraViews.clear();
     gui.reset();
     animNames.reset();
-    if (Level* owner = level()) owner->forgetObject(this);
+    Level* owner = level();
+    if (owner) owner->forgetObject(this);
+    for (Level* other : otherGroupLevels)
+        if (other != owner && Level::exists(other)) other->forgetObject(this);
     if (groupIndex) groupIndex->forget(*this);
     moveAnimName.clear();
     standAnimName.clear();
@@ -463,7 +466,8 @@ bool Object::blockedByObjects() const {
     for (std::int32_t group : data->collisionGroups) {
         if (group < 0 || static_cast<std::size_t>(group) >= owner->groupLists.size()) continue;
         near.clear();
-        owner->groupIndex.gather(group, {left, right, top, bottom}, 0.0f, 0, owner->groupIndex.lastSeq(), near);
+        owner->groupIndex.gather(group, {left, right, top, bottom}, 0.0f, 0, owner->groupIndex.lastSeq(),
+                                 near);
         for (const GroupIndex::Candidate& candidate : near) {
             const Object* other = candidate.object;
             // A solid object is never in its own way.

@@ -184,6 +184,9 @@ public:
     // The group index the object is filed in (it reports its box moves there), or none.
     GroupIndex* groupIndex = nullptr;
     GroupIndexRecord* groupRecord = nullptr;
+    // Levels besides its own whose groups it was put in (a level shown in a GUI item lives beside
+    // the game's): it leaves them too when it goes, those still there.
+    std::vector<Level*> otherGroupLevels;
 
 private:
     // What every move records: the moved flag, the frame's displacement, the box and the children.

@@ -3,6 +3,7 @@
 #include "script/action_factory.h"
 #include "script/resolve.h"
 #include "world/camera.h"
+#include "world/group_index.h"
 #include "world/layer.h"
 #include "world/object.h"
 
@@ -341,6 +342,43 @@ TEST_F(LevelObjectTest, AnObjectThatGoesIsForgottenEverywhere) {
     EXPECT_EQ(level->pickedObject, nullptr);
     EXPECT_EQ(level->pressedObject, nullptr);
     EXPECT_EQ(level->camera->target, nullptr);
+}
+
+// A level shown in a GUI item lives beside the game's, and content may put the game's objects into
+// its groups: they leave those groups when they go, whichever level was filed first, and a level
+// that went before them is left alone.
+TEST_F(LevelObjectTest, AnObjectInAnotherLevelsGroupsLeavesThemWhenItGoes) {
+    Singletons& s = singletons();
+    const auto made = [&] {
+        Level* current = s.currentLevel;
+        Script* script = s.currentLevelScript;
+        Camera* camera = s.currentCamera;
+        auto other = std::make_unique<Level>();
+        other->groupLists.resize(2);
+        s.currentLevel = current;
+        s.currentLevelScript = script;
+        s.currentCamera = camera;
+        return other;
+    };
+    auto inner = made();
+    level->groupLists.resize(2);
+    level->addToGroup(0, *objects[0]); // filed in its own level's index first
+    inner->addToGroup(1, *objects[0]);
+    inner->addToGroup(1, *created[0]); // filed in the other level's index first
+    inner->addToGroup(1, *objects[2]);
+    objects[0].reset();
+    created[0].reset();
+    EXPECT_EQ(inner->groupLists[1], std::vector<Object*>{objects[2].get()});
+    std::vector<GroupIndex::Candidate> near;
+    inner->groupIndex.gather(1, {-1e6f, 1e6f, -1e6f, 1e6f}, 0, 0, inner->groupIndex.lastSeq(), near);
+    ASSERT_EQ(near.size(), 1u);
+    EXPECT_EQ(near[0].object, objects[2].get());
+
+    auto gone = made();
+    gone->addToGroup(1, *objects[2]);
+    gone.reset();
+    objects[2].reset(); // must not reach into the level that went
+    EXPECT_TRUE(inner->groupLists[1].empty());
 }
 
 TEST_F(LevelObjectTest, PickingAsksTheLayersFromTheTopAndTheTopHitStays) {
