@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace bramble::sys {
 
@@ -620,35 +621,39 @@ bool SoftwareDevice::drawQuadFast(const ScreenVertex v[4]) {
     quad.vTop = aTop ? v[0].v : v[3].v;
     quad.vBottom = aTop ? v[3].v : v[0].v;
     for (int k = 0; k < 4; ++k) quad.colour[k] = static_cast<std::uint8_t>(v[0].colour[k]);
-    // Samples on rounding ties are settled with the triangles' own mappings, set up only for them.
-    // The functions hold one reference each, so making them allocates nothing.
-    struct Triangles {
+    // Samples on rounding ties are settled with the triangles' own mappings, set up only for them:
+    // most quads have none, and setting up two triangles would cost more than drawing a small one.
+    struct Triangles final : soft::QuadExact {
         const ScreenVertex* v = nullptr;
         int width = 0, height = 0;
-        Triangle first, second;
-        bool setUp = false, made = false;
-    } t;
-    t.v = v;
-    t.width = width_;
-    t.height = height_;
-    soft::QuadExact exact;
-    exact.mappings = [&t](soft::ExactMapping& first, soft::ExactMapping& second) {
-        if (!t.setUp) {
-            t.setUp = true;
-            t.made = t.first.setUp(t.v[0], t.v[1], t.v[2], t.width, t.height) &&
-                     t.second.setUp(t.v[1], t.v[2], t.v[3], t.width, t.height);
+        std::optional<Triangle> first, second;
+        bool made = false;
+
+        void setUp() {
+            if (first) return;
+            first.emplace();
+            second.emplace();
+            made = first->setUp(v[0], v[1], v[2], width, height) &&
+                   second->setUp(v[1], v[2], v[3], width, height);
         }
-        first = t.first.exact;
-        second = t.second.exact;
-        return t.made;
-    };
-    exact.at = [&t](int x, int y, double& u, double& w) {
-        // The first triangle draws the pixels its edge tests pass; the second the rest of the quad.
-        const Triangle& f = t.first;
-        const bool inFirst =
-            f.ea.inside(f.ea.value(x, y)) && f.eb.inside(f.eb.value(x, y)) && f.ec.inside(f.ec.value(x, y));
-        (inFirst ? f : t.second).exact.at(x, y, u, w);
-    };
+        bool mappings(soft::ExactMapping& one, soft::ExactMapping& other) override {
+            setUp();
+            one = first->exact;
+            other = second->exact;
+            return made;
+        }
+        void at(int x, int y, double& u, double& w) override {
+            setUp();
+            // The first triangle draws the pixels its edge tests pass; the second the rest of the quad.
+            const Triangle& f = *first;
+            const bool inFirst = f.ea.inside(f.ea.value(x, y)) && f.eb.inside(f.eb.value(x, y)) &&
+                                 f.ec.inside(f.ec.value(x, y));
+            (inFirst ? f : *second).exact.at(x, y, u, w);
+        }
+    } exact;
+    exact.v = v;
+    exact.width = width_;
+    exact.height = height_;
     if (soft::drawQuadFast({pixels_.data(), width_, height_},
                            {texture->texel(0, 0), texture->width(), texture->height()}, quad, linearFilter_,
                            fastBlend(), &exact))
