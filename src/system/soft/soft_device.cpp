@@ -455,6 +455,7 @@ void SoftwareDevice::resizeBackBuffer() {
 
 void SoftwareDevice::resetState() {
     world_ = view_ = projection_ = Matrix{};
+    worldViewProjectionFresh_ = false;
     alphaBlend_ = false;
     destBlend_ = DestBlend::InvSrcAlpha;
     linearFilter_ = false;
@@ -474,6 +475,7 @@ std::unique_ptr<VertexBuffer> SoftwareDevice::createVertexBuffer(std::size_t byt
 }
 
 void SoftwareDevice::setTransform(TransformKind kind, const Matrix& matrix) {
+    worldViewProjectionFresh_ = false;
     switch (kind) {
     case TransformKind::World:
         world_ = matrix;
@@ -513,7 +515,12 @@ void SoftwareDevice::drawTriangleStrip(int startVertex, int primitives) {
     const soft::SoftVertexBuffer* stream = bindings_->stream;
     if (!canDraw() || !stream || !soft::stripFits(stream->size(), stream->format(), startVertex, primitives))
         return;
-    const Matrix wvp = soft::worldViewProjection(*this);
+    // Worked out again only when a transform changes: a frame of sprites keeps them.
+    if (!worldViewProjectionFresh_) {
+        worldViewProjection_ = soft::worldViewProjection(*this);
+        worldViewProjectionFresh_ = true;
+    }
+    const Matrix& wvp = worldViewProjection_;
     const std::size_t stride = soft::vertexStride(stream->format());
     const auto load = [&](std::size_t i) {
         const soft::StripVertex in = soft::readVertex(

@@ -215,6 +215,9 @@ private:
     std::span<std::uint8_t> pixels_;
 
     Matrix world_, view_, projection_;
+    // Their product, while worldViewProjectionFresh_.
+    Matrix worldViewProjection_;
+    bool worldViewProjectionFresh_ = false;
     bool alphaBlend_ = false;
     DestBlend destBlend_ = DestBlend::InvSrcAlpha;
     bool linearFilter_ = false;
