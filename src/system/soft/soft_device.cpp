@@ -334,13 +334,24 @@ struct SoftwareDevice::DrawList {
         DestBlend destBlend = DestBlend::InvSrcAlpha;
         bool clear = false, quad = false, alphaBlend = false, linearFilter = false, referenceOnly = false;
     };
+    // A vertex of a strip written down: a ScreenVertex in half the space, since drawTriangleStrip makes
+    // its colour from bytes and its texture coordinates from floats. Bands read every call's vertices
+    // back long after they were written, so their size is what waiting calls cost.
+    struct Vertex {
+        double x = 0, y = 0, z = 0;
+        float u = 0, v = 0;
+        std::uint8_t colour[4] = {};
+        bool valid = false;
+    };
     std::vector<Call> calls;
-    std::vector<ScreenVertex> vertices;
+    std::vector<Vertex> vertices;
     std::vector<Rect> rects; // clears' rectangles, inside the back buffer
     long long area = 0;      // pixels of the calls' boxes, to tell a small batch
     // Scratch: the strip being issued (a band's device: the call being replayed).
     std::vector<ScreenVertex> strip;
     std::vector<Rect> bandRects;
+    // The calls each band replays, in order, while they are drawn.
+    std::vector<std::vector<std::uint32_t>> bandCalls;
     std::unique_ptr<soft::BandPool> pool;
     int poolThreads = 0; // the threads the pool was asked for
     // A device per thread drawing bands, in the state of the call it replays.
@@ -578,7 +589,16 @@ void SoftwareDevice::issueStrip(std::span<const ScreenVertex> strip, int primiti
     call.alphaBlend = alphaBlend_;
     call.linearFilter = linearFilter_;
     call.referenceOnly = referenceOnly_;
-    list.vertices.insert(list.vertices.end(), strip.begin(), strip.end());
+    for (const ScreenVertex& v : strip) {
+        DrawList::Vertex& w = list.vertices.emplace_back();
+        w.x = v.p.x;
+        w.y = v.p.y;
+        w.z = v.p.z;
+        w.u = static_cast<float>(v.u);
+        w.v = static_cast<float>(v.v);
+        for (int k = 0; k < 4; ++k) w.colour[k] = static_cast<std::uint8_t>(v.colour[k]);
+        w.valid = v.p.valid;
+    }
     list.calls.push_back(call);
     list.area += static_cast<long long>(right - left + 1) * static_cast<long long>(bottom - top + 1);
     if (list.calls.size() >= maxWaitingCalls || list.vertices.size() >= maxWaitingVertices) flushDrawing();
@@ -906,13 +926,20 @@ void SoftwareDevice::flushDrawing() const {
         list.bands.push_back(std::move(band));
     }
     if (threads == 1) {
-        drawBand(*list.bands[0], 0, height_);
+        drawBand(*list.bands[0], 0, height_, nullptr);
     } else {
         const int bands = std::min(height_, threads * bandsPerThread);
         const int rows = (height_ + bands - 1) / bands;
-        list.pool->run((height_ + rows - 1) / rows, [&](int band, int thread) {
+        const int parts = (height_ + rows - 1) / rows;
+        // The calls reaching each band, found once here rather than by every band going through all.
+        list.bandCalls.resize(static_cast<std::size_t>(parts));
+        for (std::vector<std::uint32_t>& calls : list.bandCalls) calls.clear();
+        for (std::size_t i = 0; i < list.calls.size(); ++i)
+            for (int band = list.calls[i].top / rows; band <= list.calls[i].bottom / rows; ++band)
+                list.bandCalls[static_cast<std::size_t>(band)].push_back(static_cast<std::uint32_t>(i));
+        list.pool->run(parts, [&](int band, int thread) {
             drawBand(*list.bands[static_cast<std::size_t>(thread)], band * rows,
-                     std::min(height_, (band + 1) * rows));
+                     std::min(height_, (band + 1) * rows), &list.bandCalls[static_cast<std::size_t>(band)]);
         });
     }
     dropDrawing();
@@ -933,7 +960,8 @@ std::uint64_t SoftwareDevice::declinedQuads() const {
     return total;
 }
 
-void SoftwareDevice::drawBand(SoftwareDevice& band, int top, int bottom) const {
+void SoftwareDevice::drawBand(SoftwareDevice& band, int top, int bottom,
+                              const std::vector<std::uint32_t>* calls) const {
     const DrawList& list = *drawList_;
     band.width_ = width_;
     band.height_ = bottom - top;
@@ -941,7 +969,30 @@ void SoftwareDevice::drawBand(SoftwareDevice& band, int top, int bottom) const {
                                    static_cast<std::size_t>(bottom - top) * width_ * 4);
     std::vector<ScreenVertex>& strip = band.drawList_->strip;
     std::vector<Rect>& rects = band.drawList_->bandRects;
-    for (const DrawList::Call& call : list.calls) {
+    const std::size_t count = calls ? calls->size() : list.calls.size();
+    // A band replays a scattered few of the calls, written down long before, where the processor
+    // cannot guess what comes next: each call is fetched a few turns ahead, and its first vertices
+    // (those of a sprite are all of them) a little nearer, once the call itself has come in.
+    constexpr std::size_t callsAhead = 8, verticesAhead = 4, vertexBytesAhead = 256;
+    const auto fetchAhead = [&](std::size_t at) {
+        if (at + callsAhead < count) {
+            const auto* c = reinterpret_cast<const char*>(&list.calls[(*calls)[at + callsAhead]]);
+            __builtin_prefetch(c);
+            __builtin_prefetch(c + sizeof(DrawList::Call) - 1);
+        }
+        if (at + verticesAhead < count) {
+            const DrawList::Call& c = list.calls[(*calls)[at + verticesAhead]];
+            if (c.clear) return;
+            const auto* from = reinterpret_cast<const char*>(&list.vertices[c.first]);
+            const std::size_t bytes = std::min(vertexBytesAhead, (static_cast<std::size_t>(c.count) + 2) *
+                                                                     sizeof(DrawList::Vertex));
+            for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(from + b);
+            __builtin_prefetch(from + bytes - 1);
+        }
+    };
+    for (std::size_t at = 0; at < count; ++at) {
+        if (calls) fetchAhead(at);
+        const DrawList::Call& call = list.calls[calls ? (*calls)[at] : at];
         if (call.bottom < top || call.top >= bottom) continue;
         const auto first = static_cast<std::ptrdiff_t>(call.first);
         if (call.clear) {
@@ -958,8 +1009,15 @@ void SoftwareDevice::drawBand(SoftwareDevice& band, int top, int bottom) const {
         band.destBlend_ = call.destBlend;
         band.linearFilter_ = call.linearFilter;
         band.referenceOnly_ = call.referenceOnly;
-        strip.assign(list.vertices.begin() + first, list.vertices.begin() + first + call.count + 2);
-        for (ScreenVertex& v : strip) v.p.y -= top;
+        strip.resize(static_cast<std::size_t>(call.count) + 2);
+        for (std::size_t i = 0; i < strip.size(); ++i) {
+            const DrawList::Vertex& w = list.vertices[call.first + i];
+            ScreenVertex& v = strip[i];
+            v.p = {w.x, w.y - top, w.z, w.valid};
+            for (int k = 0; k < 4; ++k) v.colour[k] = w.colour[k];
+            v.u = w.u;
+            v.v = w.v;
+        }
         band.drawStrip(strip.data(), call.count, call.quad);
     }
     band.bindings_->texture = nullptr;
