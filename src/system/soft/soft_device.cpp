@@ -974,24 +974,20 @@ void SoftwareDevice::drawBand(SoftwareDevice& band, int top, int bottom,
     // cannot guess what comes next: each call is fetched a few turns ahead, and its first vertices
     // (those of a sprite are all of them) a little nearer, once the call itself has come in.
     constexpr std::size_t callsAhead = 8, verticesAhead = 4, vertexBytesAhead = 256;
-    const auto fetchAhead = [&](std::size_t at) {
-        if (at + callsAhead < count) {
-            const auto* c = reinterpret_cast<const char*>(&list.calls[(*calls)[at + callsAhead]]);
-            __builtin_prefetch(c);
-            __builtin_prefetch(c + sizeof(DrawList::Call) - 1);
-        }
-        if (at + verticesAhead < count) {
-            const DrawList::Call& c = list.calls[(*calls)[at + verticesAhead]];
-            if (c.clear) return;
-            const auto* from = reinterpret_cast<const char*>(&list.vertices[c.first]);
-            const std::size_t bytes = std::min(vertexBytesAhead, (static_cast<std::size_t>(c.count) + 2) *
-                                                                     sizeof(DrawList::Vertex));
-            for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(from + b);
-            __builtin_prefetch(from + bytes - 1);
-        }
-    };
     for (std::size_t at = 0; at < count; ++at) {
-        if (calls) fetchAhead(at);
+        if (calls && at + callsAhead < count) {
+            const auto* ahead = reinterpret_cast<const char*>(list.calls.data() + (*calls)[at + callsAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(DrawList::Call) - 1);
+        }
+        if (calls && at + verticesAhead < count) {
+            if (const DrawList::Call& ahead = list.calls[(*calls)[at + verticesAhead]]; !ahead.clear) {
+                const auto* from = reinterpret_cast<const char*>(list.vertices.data() + ahead.first);
+                const std::size_t bytes = std::min(
+                    vertexBytesAhead, (static_cast<std::size_t>(ahead.count) + 2) * sizeof(DrawList::Vertex));
+                for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(from + b);
+            }
+        }
         const DrawList::Call& call = list.calls[calls ? (*calls)[at] : at];
         if (call.bottom < top || call.top >= bottom) continue;
         const auto first = static_cast<std::ptrdiff_t>(call.first);
