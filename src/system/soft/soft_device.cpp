@@ -533,22 +533,26 @@ void SoftwareDevice::drawTriangleStrip(int startVertex, int primitives) {
     }
     const Matrix& wvp = worldViewProjection_;
     const std::size_t stride = soft::vertexStride(stream->format());
-    const auto load = [&](std::size_t i) {
+    // Written field by field into place: a whole vertex made aside and copied in was read back while
+    // its last fields were still being stored, which stalls the processor on every vertex.
+    const auto load = [&](std::size_t i, ScreenVertex& out) {
         const soft::StripVertex in = soft::readVertex(
             stream->data() + (static_cast<std::size_t>(startVertex) + i) * stride, stream->format());
-        ScreenVertex out;
-        out.p = soft::toPixels(wvp, in, width_, height_);
+        const soft::PixelPoint p = soft::toPixels(wvp, in, width_, height_);
+        out.p.x = p.x;
+        out.p.y = p.y;
+        out.p.z = p.z;
+        out.p.valid = p.valid;
         for (int k = 0; k < 4; ++k) out.colour[k] = (in.colour >> (8 * k)) & 0xff; // B, G, R, A
         out.u = in.u;
         out.v = in.v;
-        return out;
     };
     // A long strip goes in pieces, so that only a piece's vertices are held at once.
     std::vector<ScreenVertex>& strip = drawList_->strip;
     for (int done = 0; done < primitives; done += stripPiece) {
         const int count = std::min(stripPiece, primitives - done);
         strip.resize(static_cast<std::size_t>(count) + 2);
-        for (std::size_t i = 0; i < strip.size(); ++i) strip[i] = load(static_cast<std::size_t>(done) + i);
+        for (std::size_t i = 0; i < strip.size(); ++i) load(static_cast<std::size_t>(done) + i, strip[i]);
         issueStrip(strip, count, primitives == 2);
     }
 }
