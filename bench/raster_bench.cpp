@@ -3,7 +3,9 @@
 // - sprites: 2000 quads of 64 × 64 texels from a 256 × 256 atlas drawn 1:1, bilinear, blended;
 // - rotated: the same quads, each at its own angle and scaled 1.5;
 // - layers: four full-screen layers tiled 1:1 from the atlas, blended over each other;
-// - fractional: the sprites at fractional positions, so that every pixel weighs four texels.
+// - fractional: the sprites at fractional positions, so that every pixel weighs four texels;
+// - small: 8000 quads of 32 × 32 texels drawn 1:1 on whole pixels, bilinear, blended: as many pixels
+//   as sprites, in four times the quads, so what each quad costs beyond its pixels shows.
 // For scale, the same scenes go through SDL2's own software renderer (SDL_RenderGeometry), with its
 // straight-alpha blending and its own filtering: the same work, not the same picture.
 #include "system/soft/soft_device.h"
@@ -26,7 +28,7 @@ constexpr int targetWidth = 1024, targetHeight = 768, atlasSide = 256, quadSide 
 // Colour (1, 1, 1, 0.8), premultiplied.
 constexpr std::uint32_t spriteColour = 0xcccccccc;
 
-enum Scene { sprites, rotated, layers, fractional };
+enum Scene { sprites, rotated, layers, fractional, small };
 
 struct Drawn {
     std::vector<VertexColourTex> vertices; // four per quad, in the sprite code's strip order
@@ -65,6 +67,20 @@ Drawn makeScene(Scene scene) {
                                                      {w, 0, 0, spriteColour, u1, vTop}});
         }
         out.pixels = 4.0 * targetWidth * targetHeight;
+        return out;
+    }
+    if (scene == small) {
+        // Tiles or particles: frames from an 8 × 8 grid of the atlas, on whole pixels.
+        constexpr int side = 32, count = 8000;
+        std::uniform_int_distribution<int> x(0, targetWidth - side), y(0, targetHeight - side);
+        for (int i = 0; i < count; ++i) {
+            const int frameX = (i % 8) * side, frameY = (i / 8 % 8) * side;
+            const float u0 = (frameX + 0.5f) / atlasSide, u1 = (frameX + side + 0.5f) / atlasSide;
+            const float vTop = 1 - (frameY + 0.5f) / atlasSide,
+                        vBottom = 1 - (frameY + side + 0.5f) / atlasSide;
+            quadAt(x(random) + side / 2.0, y(random) + side / 2.0, side / 2.0, 0, u0, u1, vTop, vBottom);
+        }
+        out.pixels = static_cast<double>(count) * side * side;
         return out;
     }
     const double scale = scene == rotated ? 1.5 : 1.0, half = quadSide * scale / 2;
@@ -214,14 +230,14 @@ void drawSceneSdl(benchmark::State& state) {
 
 BENCHMARK(drawSceneSdl)
     ->ArgNames({"scene"})
-    ->DenseRange(sprites, fractional)
+    ->DenseRange(sprites, small)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 
 // Arguments: scene, reference path (1) or fast paths (0).
 BENCHMARK(drawScene)
     ->ArgNames({"scene", "reference"})
-    ->ArgsProduct({{sprites, rotated, layers, fractional}, {1, 0}})
+    ->ArgsProduct({{sprites, rotated, layers, fractional, small}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 

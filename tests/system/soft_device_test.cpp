@@ -1,4 +1,5 @@
 #include "support/golden.h"
+#include "system/soft/geometry.h"
 #include "system/soft/soft_device.h"
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -516,6 +518,67 @@ TEST_F(SoftDevice, ResetRestoresDefaultState) {
     device.setStreamSource(quad.get());
     device.drawTriangleStrip(0, 2);
     EXPECT_EQ(pixel(48, 12), (Bgra{255, 255, 255, 255})) << "no texture is bound: the vertex colour alone";
+}
+
+// The device keeps the product of its transforms between draws: setting any of them, or a reset,
+// must still move what is drawn next.
+TEST_F(SoftDevice, TransformsSetBetweenDrawsMoveTheNextDraw) {
+    device.setAlphaBlend(false);
+    const Matrix projection = matrixOrthoLH(width, height, 0, 1);
+    struct Case {
+        std::string name;
+        TransformKind kind;
+        Matrix matrix;
+    };
+    const Case cases[] = {
+        {"world", TransformKind::World, matrixMultiply(matrixTranslation(20, 0, 0), pixelWorld())},
+        {"view", TransformKind::View, matrixTranslation(20, 0, 0)},
+        {"projection", TransformKind::Projection,
+         matrixMultiply(projection, matrixTranslation(40.0f / width, 0, 0))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.setTransform(TransformKind::World, pixelWorld());
+        device.setTransform(TransformKind::View, Matrix{});
+        device.setTransform(TransformKind::Projection, projection);
+        device.clear({}, 0);
+        draw({0, 4, 0, 4});
+        EXPECT_EQ(pixel(2, 2), (Bgra{255, 255, 255, 255}));
+        device.setTransform(c.kind, c.matrix);
+        draw({0, 4, 0, 4, 0, 1, 1, 0, 0xff0000ff});
+        EXPECT_EQ(pixel(2, 2), (Bgra{255, 255, 255, 255})) << "the second quad moved away";
+        EXPECT_EQ(pixel(22, 2), (Bgra{255, 0, 0, 255}));
+    }
+    device.simulateLoss();
+    device.setLost(false);
+    ASSERT_TRUE(device.reset({}));
+    device.setStreamSource(quad.get());
+    draw({0, 1, 0, 1}); // identity transforms: the quad covers the target's upper right quarter
+    EXPECT_EQ(pixel(48, 12), (Bgra{255, 255, 255, 255}));
+}
+
+// Vertices snap to 1/256 pixel exactly as std::round(x × 256) / 256 would: halves away from zero,
+// the sign of zero, values next to halves, whole numbers beyond the fraction bits, infinities and NaN.
+TEST(SoftGeometry, SnapsToTheSubpixelGridAsRoundDoes) {
+    const auto reference = [](double x) { return std::round(x * 256.0) / 256.0; };
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> values = {0.0,        -0.0,      0.5 / 256,    -0.5 / 256,    1.5 / 256,
+                                  -1.5 / 256, 2.5 / 256, -2.5 / 256,   0.3 / 256,     -0.3 / 256,
+                                  1e-300,     -1e-300,   0x1p52 / 256, -0x1p52 / 256, (0x1p52 + 1) / 256,
+                                  0x1p60,     -0x1p60,   1e308,        -1e308,        inf,
+                                  -inf};
+    for (const double half : {0.5, 1.5, 1e6 + 0.5})
+        for (const double x : {std::nextafter(half, 0.0), std::nextafter(half, 2e6)})
+            for (const double sign : {1.0, -1.0}) values.push_back(sign * x / 256);
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 10000; ++i)
+        values.push_back(std::uniform_real_distribution<double>(-9000, 9000)(random));
+    for (const double x : values) {
+        const double got = soft::snapToSubpixel(x), want = reference(x);
+        EXPECT_EQ(got, want) << x;
+        EXPECT_EQ(std::signbit(got), std::signbit(want)) << x;
+    }
+    EXPECT_TRUE(std::isnan(soft::snapToSubpixel(std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST_F(SoftDevice, BadInputDrawsSafely) {

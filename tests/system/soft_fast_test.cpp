@@ -385,6 +385,39 @@ TEST_P(SoftFastPath, DrawsRectanglesWithRoundingTiesOnTheirOwnPath) {
     EXPECT_EQ(fast_.device.declinedQuads(), 0u);
 }
 
+// Sprites and tiles stepping whole texels from pixel to pixel (1:1, 2:1, mirrored or still), on whole
+// and fractional pixels, from frames at texel centres or off them, many wrapping around the texture's
+// edges: the rectangle path knows their samples from the first one without stepping to each, and draws
+// them as runs of texels where it can. Power-of-two sides keep such steps exact in float.
+TEST_P(SoftFastPath, MatchesTheReferenceOnQuadsOfWholeTexelSteps) {
+    constexpr int w = 32, h = 16;
+    useTexture(w, h);
+    for (int q = 0; q < 300; ++q) {
+        const double x = pick(2) ? pick(width + 20) - 20 : std::round(uniform(-20, width) * 4) / 4;
+        const double y = pick(2) ? pick(height + 20) - 20 : std::round(uniform(-20, height) * 4) / 4;
+        const int across = 1 + pick(40), down = 1 + pick(40);
+        const auto texelsPerPixel = [&] {
+            return std::array<int, 5>{1, 1, 2, -1, 0}[static_cast<std::size_t>(pick(5))];
+        };
+        const int su = texelsPerPixel(), sv = texelsPerPixel();
+        const auto offset = [&] {
+            return std::array<double, 4>{0.5, 0.5, 0.25, 0}[static_cast<std::size_t>(pick(4))];
+        };
+        const double uL = (pick(w) + offset()) / w, uR = uL + static_cast<double>(su) * across / w;
+        const double vTop = (pick(h) + offset()) / h, vBottom = vTop - static_cast<double>(sv) * down / h;
+        const std::uint32_t c = colour();
+        const auto corner = [&](double px, double py, double u, double v) {
+            return VertexColourTex{static_cast<float>(px), static_cast<float>(py), 0, c,
+                                   static_cast<float>(u),  static_cast<float>(v)};
+        };
+        draw({corner(x, y + down, uL, vBottom), corner(x + across, y + down, uR, vBottom),
+              corner(x, y, uL, vTop), corner(x + across, y, uR, vTop)});
+    }
+    expectSameAsReference();
+    EXPECT_EQ(fast_.device.fallbackPixels(), 0u);
+    EXPECT_EQ(fast_.device.declinedQuads(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Soft, SoftFastPath, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
 

@@ -60,8 +60,16 @@ struct PixelPoint {
 
 // Positions snap to 1/256 pixel, as hardware snaps to its sub-pixel grid: the rounding errors of
 // the transforms then cannot move an edge that lies on a pixel centre.
+//
+// This is std::round(x × 256) / 256 (halves away from zero, the sign of a zero kept) worked out with
+// the whole part, which compilers inline, rather than with std::round, a library call on every
+// vertex. Taking off the whole part is exact, and adding one to it is too where anything was taken
+// off (below 2^52); infinities and NaN come through as they are.
 inline double snapToSubpixel(double x) {
-    return std::round(x * 256.0) / 256.0;
+    const double s = x * 256.0;
+    const double whole = s >= 0 ? std::floor(s) : std::ceil(s);
+    const double rounded = std::fabs(s - whole) >= 0.5 ? whole + std::copysign(1.0, s) : whole;
+    return std::copysign(rounded, s) / 256.0;
 }
 
 inline PixelPoint toPixels(const Matrix& wvp, const StripVertex& v, int width, int height) {

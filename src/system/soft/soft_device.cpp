@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace bramble::sys {
 
@@ -333,13 +334,24 @@ struct SoftwareDevice::DrawList {
         DestBlend destBlend = DestBlend::InvSrcAlpha;
         bool clear = false, quad = false, alphaBlend = false, linearFilter = false, referenceOnly = false;
     };
+    // A vertex of a strip written down: a ScreenVertex in half the space, since drawTriangleStrip makes
+    // its colour from bytes and its texture coordinates from floats. Bands read every call's vertices
+    // back long after they were written, so their size is what waiting calls cost.
+    struct Vertex {
+        double x = 0, y = 0, z = 0;
+        float u = 0, v = 0;
+        std::uint8_t colour[4] = {};
+        bool valid = false;
+    };
     std::vector<Call> calls;
-    std::vector<ScreenVertex> vertices;
+    std::vector<Vertex> vertices;
     std::vector<Rect> rects; // clears' rectangles, inside the back buffer
     long long area = 0;      // pixels of the calls' boxes, to tell a small batch
     // Scratch: the strip being issued (a band's device: the call being replayed).
     std::vector<ScreenVertex> strip;
     std::vector<Rect> bandRects;
+    // The calls each band replays, in order, while they are drawn.
+    std::vector<std::vector<std::uint32_t>> bandCalls;
     std::unique_ptr<soft::BandPool> pool;
     int poolThreads = 0; // the threads the pool was asked for
     // A device per thread drawing bands, in the state of the call it replays.
@@ -454,6 +466,7 @@ void SoftwareDevice::resizeBackBuffer() {
 
 void SoftwareDevice::resetState() {
     world_ = view_ = projection_ = Matrix{};
+    worldViewProjectionFresh_ = false;
     alphaBlend_ = false;
     destBlend_ = DestBlend::InvSrcAlpha;
     linearFilter_ = false;
@@ -473,6 +486,7 @@ std::unique_ptr<VertexBuffer> SoftwareDevice::createVertexBuffer(std::size_t byt
 }
 
 void SoftwareDevice::setTransform(TransformKind kind, const Matrix& matrix) {
+    worldViewProjectionFresh_ = false;
     switch (kind) {
     case TransformKind::World:
         world_ = matrix;
@@ -512,24 +526,33 @@ void SoftwareDevice::drawTriangleStrip(int startVertex, int primitives) {
     const soft::SoftVertexBuffer* stream = bindings_->stream;
     if (!canDraw() || !stream || !soft::stripFits(stream->size(), stream->format(), startVertex, primitives))
         return;
-    const Matrix wvp = soft::worldViewProjection(*this);
+    // Worked out again only when a transform changes: a frame of sprites keeps them.
+    if (!worldViewProjectionFresh_) {
+        worldViewProjection_ = soft::worldViewProjection(*this);
+        worldViewProjectionFresh_ = true;
+    }
+    const Matrix& wvp = worldViewProjection_;
     const std::size_t stride = soft::vertexStride(stream->format());
-    const auto load = [&](std::size_t i) {
+    // Written field by field into place: a whole vertex made aside and copied in was read back while
+    // its last fields were still being stored, which stalls the processor on every vertex.
+    const auto load = [&](std::size_t i, ScreenVertex& out) {
         const soft::StripVertex in = soft::readVertex(
             stream->data() + (static_cast<std::size_t>(startVertex) + i) * stride, stream->format());
-        ScreenVertex out;
-        out.p = soft::toPixels(wvp, in, width_, height_);
+        const soft::PixelPoint p = soft::toPixels(wvp, in, width_, height_);
+        out.p.x = p.x;
+        out.p.y = p.y;
+        out.p.z = p.z;
+        out.p.valid = p.valid;
         for (int k = 0; k < 4; ++k) out.colour[k] = (in.colour >> (8 * k)) & 0xff; // B, G, R, A
         out.u = in.u;
         out.v = in.v;
-        return out;
     };
     // A long strip goes in pieces, so that only a piece's vertices are held at once.
     std::vector<ScreenVertex>& strip = drawList_->strip;
     for (int done = 0; done < primitives; done += stripPiece) {
         const int count = std::min(stripPiece, primitives - done);
         strip.resize(static_cast<std::size_t>(count) + 2);
-        for (std::size_t i = 0; i < strip.size(); ++i) strip[i] = load(static_cast<std::size_t>(done) + i);
+        for (std::size_t i = 0; i < strip.size(); ++i) load(static_cast<std::size_t>(done) + i, strip[i]);
         issueStrip(strip, count, primitives == 2);
     }
 }
@@ -570,7 +593,16 @@ void SoftwareDevice::issueStrip(std::span<const ScreenVertex> strip, int primiti
     call.alphaBlend = alphaBlend_;
     call.linearFilter = linearFilter_;
     call.referenceOnly = referenceOnly_;
-    list.vertices.insert(list.vertices.end(), strip.begin(), strip.end());
+    for (const ScreenVertex& v : strip) {
+        DrawList::Vertex& w = list.vertices.emplace_back();
+        w.x = v.p.x;
+        w.y = v.p.y;
+        w.z = v.p.z;
+        w.u = static_cast<float>(v.u);
+        w.v = static_cast<float>(v.v);
+        for (int k = 0; k < 4; ++k) w.colour[k] = static_cast<std::uint8_t>(v.colour[k]);
+        w.valid = v.p.valid;
+    }
     list.calls.push_back(call);
     list.area += static_cast<long long>(right - left + 1) * static_cast<long long>(bottom - top + 1);
     if (list.calls.size() >= maxWaitingCalls || list.vertices.size() >= maxWaitingVertices) flushDrawing();
@@ -620,35 +652,39 @@ bool SoftwareDevice::drawQuadFast(const ScreenVertex v[4]) {
     quad.vTop = aTop ? v[0].v : v[3].v;
     quad.vBottom = aTop ? v[3].v : v[0].v;
     for (int k = 0; k < 4; ++k) quad.colour[k] = static_cast<std::uint8_t>(v[0].colour[k]);
-    // Samples on rounding ties are settled with the triangles' own mappings, set up only for them.
-    // The functions hold one reference each, so making them allocates nothing.
-    struct Triangles {
+    // Samples on rounding ties are settled with the triangles' own mappings, set up only for them:
+    // most quads have none, and setting up two triangles would cost more than drawing a small one.
+    struct Triangles final : soft::QuadExact {
         const ScreenVertex* v = nullptr;
         int width = 0, height = 0;
-        Triangle first, second;
-        bool setUp = false, made = false;
-    } t;
-    t.v = v;
-    t.width = width_;
-    t.height = height_;
-    soft::QuadExact exact;
-    exact.mappings = [&t](soft::ExactMapping& first, soft::ExactMapping& second) {
-        if (!t.setUp) {
-            t.setUp = true;
-            t.made = t.first.setUp(t.v[0], t.v[1], t.v[2], t.width, t.height) &&
-                     t.second.setUp(t.v[1], t.v[2], t.v[3], t.width, t.height);
+        std::optional<Triangle> first, second;
+        bool made = false;
+
+        void setUp() {
+            if (first) return;
+            first.emplace();
+            second.emplace();
+            made = first->setUp(v[0], v[1], v[2], width, height) &&
+                   second->setUp(v[1], v[2], v[3], width, height);
         }
-        first = t.first.exact;
-        second = t.second.exact;
-        return t.made;
-    };
-    exact.at = [&t](int x, int y, double& u, double& w) {
-        // The first triangle draws the pixels its edge tests pass; the second the rest of the quad.
-        const Triangle& f = t.first;
-        const bool inFirst =
-            f.ea.inside(f.ea.value(x, y)) && f.eb.inside(f.eb.value(x, y)) && f.ec.inside(f.ec.value(x, y));
-        (inFirst ? f : t.second).exact.at(x, y, u, w);
-    };
+        bool mappings(soft::ExactMapping& one, soft::ExactMapping& other) override {
+            setUp();
+            one = first->exact;
+            other = second->exact;
+            return made;
+        }
+        void at(int x, int y, double& u, double& w) override {
+            setUp();
+            // The first triangle draws the pixels its edge tests pass; the second the rest of the quad.
+            const Triangle& f = *first;
+            const bool inFirst = f.ea.inside(f.ea.value(x, y)) && f.eb.inside(f.eb.value(x, y)) &&
+                                 f.ec.inside(f.ec.value(x, y));
+            (inFirst ? f : *second).exact.at(x, y, u, w);
+        }
+    } exact;
+    exact.v = v;
+    exact.width = width_;
+    exact.height = height_;
     if (soft::drawQuadFast({pixels_.data(), width_, height_},
                            {texture->texel(0, 0), texture->width(), texture->height()}, quad, linearFilter_,
                            fastBlend(), &exact))
@@ -894,13 +930,20 @@ void SoftwareDevice::flushDrawing() const {
         list.bands.push_back(std::move(band));
     }
     if (threads == 1) {
-        drawBand(*list.bands[0], 0, height_);
+        drawBand(*list.bands[0], 0, height_, nullptr);
     } else {
         const int bands = std::min(height_, threads * bandsPerThread);
         const int rows = (height_ + bands - 1) / bands;
-        list.pool->run((height_ + rows - 1) / rows, [&](int band, int thread) {
+        const int parts = (height_ + rows - 1) / rows;
+        // The calls reaching each band, found once here rather than by every band going through all.
+        list.bandCalls.resize(static_cast<std::size_t>(parts));
+        for (std::vector<std::uint32_t>& calls : list.bandCalls) calls.clear();
+        for (std::size_t i = 0; i < list.calls.size(); ++i)
+            for (int band = list.calls[i].top / rows; band <= list.calls[i].bottom / rows; ++band)
+                list.bandCalls[static_cast<std::size_t>(band)].push_back(static_cast<std::uint32_t>(i));
+        list.pool->run(parts, [&](int band, int thread) {
             drawBand(*list.bands[static_cast<std::size_t>(thread)], band * rows,
-                     std::min(height_, (band + 1) * rows));
+                     std::min(height_, (band + 1) * rows), &list.bandCalls[static_cast<std::size_t>(band)]);
         });
     }
     dropDrawing();
@@ -921,7 +964,8 @@ std::uint64_t SoftwareDevice::declinedQuads() const {
     return total;
 }
 
-void SoftwareDevice::drawBand(SoftwareDevice& band, int top, int bottom) const {
+void SoftwareDevice::drawBand(SoftwareDevice& band, int top, int bottom,
+                              const std::vector<std::uint32_t>* calls) const {
     const DrawList& list = *drawList_;
     band.width_ = width_;
     band.height_ = bottom - top;
@@ -929,7 +973,26 @@ void SoftwareDevice::drawBand(SoftwareDevice& band, int top, int bottom) const {
                                    static_cast<std::size_t>(bottom - top) * width_ * 4);
     std::vector<ScreenVertex>& strip = band.drawList_->strip;
     std::vector<Rect>& rects = band.drawList_->bandRects;
-    for (const DrawList::Call& call : list.calls) {
+    const std::size_t count = calls ? calls->size() : list.calls.size();
+    // A band replays a scattered few of the calls, written down long before, where the processor
+    // cannot guess what comes next: each call is fetched a few turns ahead, and its first vertices
+    // (those of a sprite are all of them) a little nearer, once the call itself has come in.
+    constexpr std::size_t callsAhead = 8, verticesAhead = 4, vertexBytesAhead = 256;
+    for (std::size_t at = 0; at < count; ++at) {
+        if (calls && at + callsAhead < count) {
+            const auto* ahead = reinterpret_cast<const char*>(list.calls.data() + (*calls)[at + callsAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(DrawList::Call) - 1);
+        }
+        if (calls && at + verticesAhead < count) {
+            if (const DrawList::Call& ahead = list.calls[(*calls)[at + verticesAhead]]; !ahead.clear) {
+                const auto* from = reinterpret_cast<const char*>(list.vertices.data() + ahead.first);
+                const std::size_t bytes = std::min(
+                    vertexBytesAhead, (static_cast<std::size_t>(ahead.count) + 2) * sizeof(DrawList::Vertex));
+                for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(from + b);
+            }
+        }
+        const DrawList::Call& call = list.calls[calls ? (*calls)[at] : at];
         if (call.bottom < top || call.top >= bottom) continue;
         const auto first = static_cast<std::ptrdiff_t>(call.first);
         if (call.clear) {
@@ -946,8 +1009,15 @@ void SoftwareDevice::drawBand(SoftwareDevice& band, int top, int bottom) const {
         band.destBlend_ = call.destBlend;
         band.linearFilter_ = call.linearFilter;
         band.referenceOnly_ = call.referenceOnly;
-        strip.assign(list.vertices.begin() + first, list.vertices.begin() + first + call.count + 2);
-        for (ScreenVertex& v : strip) v.p.y -= top;
+        strip.resize(static_cast<std::size_t>(call.count) + 2);
+        for (std::size_t i = 0; i < strip.size(); ++i) {
+            const DrawList::Vertex& w = list.vertices[call.first + i];
+            ScreenVertex& v = strip[i];
+            v.p = {w.x, w.y - top, w.z, w.valid};
+            for (int k = 0; k < 4; ++k) v.colour[k] = w.colour[k];
+            v.u = w.u;
+            v.v = w.v;
+        }
         band.drawStrip(strip.data(), call.count, call.quad);
     }
     band.bindings_->texture = nullptr;

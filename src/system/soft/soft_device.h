@@ -179,8 +179,8 @@ private:
     // Forgets the calls written down: the back buffer they were for is gone.
     void dropDrawing() const;
     // Replays the written-down calls that reach rows top..bottom−1 on `band`, whose back buffer
-    // becomes those rows of this one.
-    void drawBand(SoftwareDevice& band, int top, int bottom) const;
+    // becomes those rows of this one: those of `calls` (indices, in order), or of all when null.
+    void drawBand(SoftwareDevice& band, int top, int bottom, const std::vector<std::uint32_t>* calls) const;
     void resizeBackBuffer();
     void resetState();
     // The strip's four vertices as one unrotated textured quad; false when they are not one.
@@ -215,6 +215,9 @@ private:
     std::span<std::uint8_t> pixels_;
 
     Matrix world_, view_, projection_;
+    // Their product, while worldViewProjectionFresh_.
+    Matrix worldViewProjection_;
+    bool worldViewProjectionFresh_ = false;
     bool alphaBlend_ = false;
     DestBlend destBlend_ = DestBlend::InvSrcAlpha;
     bool linearFilter_ = false;

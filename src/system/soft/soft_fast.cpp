@@ -94,28 +94,69 @@ private:
 };
 
 // The samples of one axis of a quad, pixels first..end−1: byte offsets of the lower and upper texel
-// (`scale` bytes a texel index) and the fraction. An ambiguous sample is settled by `settle(pixel,
-// texel, next, fraction)`; false when it cannot be or a sample is out of range.
+// (`scale` bytes a texel index) and the fraction, in vectors that fill() makes.
+//
+// A sprite or tile drawn at 1:1 (or any whole number of texels a pixel) steps by whole texels, which
+// leaves the 40 bits below the texel index alone: every sample then has the first one's fraction and
+// is or is not on a rounding tie with it, and lies `step` texels, wrapped, from the one before. Such
+// an axis is `whole`, and the samples are known without the vectors.
 struct AxisTaps {
     std::vector<std::uint32_t> lower, upper;
     std::vector<std::uint64_t> fraction;
+    bool whole = false;      // whole-texel steps and no sample on a tie
+    int texel = 0, step = 0; // whole: the first sample's texel, and texels from one sample to the next
+    int steps = 0;           // whole: every sample's fraction in 1/256 steps
+    int first = 0, count = 0, n = 1;
+    std::uint32_t scale = 4;
+    Axis axis; // at the first sample
 
-    template <class Settle>
-    bool make(int first, int end, double edge, double t0, double t1, double span, int n, double half,
-              std::uint32_t scale, const Settle& settle) {
+    // False when a sample is out of range.
+    bool start(int from, int end, double edge, double t0, double t1, double span, int texels, double half,
+               std::uint32_t bytes) {
         const double slope = (t1 - t0) / span;
-        Axis axis;
-        if (!axis.start((t0 + (first - edge) * slope) * n - half, slope * n, n)) return false;
-        const auto count = static_cast<std::size_t>(end - first);
-        lower.resize(count);
-        upper.resize(count);
-        fraction.resize(count);
-        for (std::size_t i = 0; i < count; ++i, axis.advance()) {
-            int texel = axis.texel(), next = axis.next(), steps = axis.fraction();
-            if (axis.ambiguous() && !settle(first + static_cast<int>(i), texel, next, steps)) return false;
-            lower[i] = static_cast<std::uint32_t>(texel) * scale;
+        if (!axis.start((t0 + (from - edge) * slope) * texels - half, slope * texels, texels)) return false;
+        first = from;
+        count = end - from;
+        n = texels;
+        scale = bytes;
+        const AxisState& a = axis.state();
+        whole = (a.delta & ((std::int64_t{1} << 40) - 1)) == 0 && !axis.ambiguous();
+        texel = axis.texel();
+        step = static_cast<int>(a.delta >> 40); // exact: the low bits are zero
+        steps = axis.fraction();
+        return true;
+    }
+
+    // Fills the vectors. An ambiguous sample is settled by `settle(pixel, texel, next, fraction)`; false
+    // when it cannot be.
+    template <class Settle>
+    bool fill(const Settle& settle) {
+        const auto size = static_cast<std::size_t>(count);
+        lower.resize(size);
+        upper.resize(size);
+        fraction.resize(size);
+        if (whole) {
+            const std::uint64_t lanes = fractionLanes(steps);
+            int t = texel;
+            for (std::size_t i = 0; i < size; ++i) {
+                lower[i] = static_cast<std::uint32_t>(t) * scale;
+                upper[i] = static_cast<std::uint32_t>(t + 1 == n ? 0 : t + 1) * scale;
+                fraction[i] = lanes;
+                t += step;
+                if (t < 0)
+                    t += n;
+                else if (t >= n)
+                    t -= n;
+            }
+            return true;
+        }
+        Axis at = axis;
+        for (std::size_t i = 0; i < size; ++i, at.advance()) {
+            int t = at.texel(), next = at.next(), f = at.fraction();
+            if (at.ambiguous() && !settle(first + static_cast<int>(i), t, next, f)) return false;
+            lower[i] = static_cast<std::uint32_t>(t) * scale;
             upper[i] = static_cast<std::uint32_t>(next) * scale;
-            fraction[i] = fractionLanes(steps);
+            fraction[i] = fractionLanes(f);
         }
         return true;
     }
@@ -146,17 +187,28 @@ Shading makeShading(const std::uint8_t colour[4], FastBlend blend) {
     return shading;
 }
 
-// The taps of one row of a quad pixel by pixel, with the samples of `pixelColumns` (all of them
-// when `wholeRow`) worked out with the reference's coordinates at each pixel.
+// The taps of one row of a quad pixel by pixel.
 struct PixelTaps {
     std::vector<std::uint32_t> x0, x1, y0, y1;
     std::vector<std::uint64_t> wu, wv;
 };
-thread_local PixelTaps pixel;
-thread_local std::vector<int> pixelColumns;
 
-void settlePixels(const QuadCoordinates& at, int y, int x0, const AxisTaps& columns, const AxisTaps& rows,
-                  std::size_t r, bool wholeRow, bool linear, const FastTexture& texture) {
+// What drawing a quad needs besides its pixels, kept from one quad to the next (one set per thread).
+struct QuadScratch {
+    AxisTaps columns, rows;
+    // Tie columns and rows settled pixel by pixel (see drawQuadFast).
+    std::vector<int> pixelColumns;
+    std::vector<char> pixelRows;
+    std::vector<std::pair<int, int>> runs; // first column, length
+    PixelTaps pixel;
+};
+
+// Row y's taps in `quad.pixel`, with the samples of quad.pixelColumns (all of them when `wholeRow`)
+// worked out with the reference's coordinates at each pixel.
+void settlePixels(QuadExact& exact, int y, int x0, QuadScratch& quad, std::size_t r, bool wholeRow,
+                  bool linear, const FastTexture& texture) {
+    const AxisTaps &columns = quad.columns, &rows = quad.rows;
+    PixelTaps& pixel = quad.pixel;
     const std::size_t count = columns.lower.size();
     pixel.x0.assign(columns.lower.begin(), columns.lower.end());
     pixel.x1.assign(columns.upper.begin(), columns.upper.end());
@@ -168,7 +220,7 @@ void settlePixels(const QuadCoordinates& at, int y, int x0, const AxisTaps& colu
     const auto pitch = static_cast<std::uint32_t>(texture.width) * 4;
     const auto one = [&](std::size_t i) {
         double u = 0, v = 0;
-        at(x0 + static_cast<int>(i), y, u, v);
+        exact.at(x0 + static_cast<int>(i), y, u, v);
         int s = 0, sNext = 0, sFraction = 0, t = 0, tNext = 0, tFraction = 0;
         exactTap(u * texture.width - half, texture.width, s, sNext, sFraction);
         exactTap(v * texture.height - half, texture.height, t, tNext, tFraction);
@@ -182,7 +234,7 @@ void settlePixels(const QuadCoordinates& at, int y, int x0, const AxisTaps& colu
     if (wholeRow)
         for (std::size_t i = 0; i < count; ++i) one(i);
     else
-        for (const int x : pixelColumns) one(static_cast<std::size_t>(x - x0));
+        for (const int x : quad.pixelColumns) one(static_cast<std::size_t>(x - x0));
 }
 
 } // namespace
@@ -215,7 +267,7 @@ void buildRowPairs(const FastTexture& texture, std::vector<std::uint8_t>& out) {
 }
 
 bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const FastQuad& quad, bool linear,
-                  FastBlend blend, const QuadExact* exact) {
+                  FastBlend blend, QuadExact* exact) {
     const Kernels* k = kernels();
     if (!k) return false;
     const int x0 = firstCovered(quad.left, target.width), x1 = firstCovered(quad.right, target.width);
@@ -224,12 +276,51 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
 
     const double half = linear ? 0.5 : 0.0;
     const auto pitch = static_cast<std::uint32_t>(texture.width) * 4;
-    thread_local AxisTaps columns, rows;
+    thread_local QuadScratch scratch;
+    QuadScratch& s = scratch;
+    AxisTaps &columns = s.columns, &rows = s.rows;
+    if (!columns.start(x0, x1, quad.left, quad.uLeft, quad.uRight, quad.right - quad.left, texture.width,
+                       half, 4) ||
+        !rows.start(y0, y1, quad.top, quad.vTop, quad.vBottom, quad.bottom - quad.top, texture.height, half,
+                    pitch))
+        return false;
+    const Shading shading = makeShading(quad.colour, blend);
+    const auto count = static_cast<std::size_t>(x1 - x0);
+
+    // Rows of whole texels in order (a 1:1 quad, split where it wraps) go as runs; nearest filtering
+    // needs only the lower texel, so its fractions do not matter. A sprite or tile drawn 1:1 on whole
+    // pixels is known from its first sample, without the taps (AxisTaps).
+    if (columns.whole && rows.whole && columns.step == 1 &&
+        (!linear || (columns.steps == 0 && rows.steps == 0))) {
+        const int n = columns.n, head = n - columns.texel, length = x1 - x0;
+        const int runCount = length <= head ? 1 : 1 + (length - head + n - 1) / n;
+        if (static_cast<std::size_t>(runCount) * 4 <= count) {
+            int row = rows.texel;
+            for (int y = y0; y < y1; ++y) {
+                std::uint8_t* line = target.pixels + (static_cast<std::size_t>(y) * target.width + x0) * 4;
+                const std::uint8_t* texels = texture.texels + static_cast<std::size_t>(row) * pitch;
+                for (int i = 0, texel = columns.texel; i < length; texel = 0) {
+                    const int run = std::min(length - i, n - texel);
+                    k->run(line + static_cast<std::size_t>(i) * 4,
+                           texels + static_cast<std::size_t>(texel) * 4, run, shading);
+                    i += run;
+                }
+                row += rows.step;
+                if (row < 0)
+                    row += rows.n;
+                else if (row >= rows.n)
+                    row -= rows.n;
+            }
+            return true;
+        }
+    }
+
     // A tie column (row) is settled once for the whole quad where both triangles' mappings give its
     // u (v) from x (y) alone and agree on the sample: then every pixel of it samples the same,
     // whichever triangle covers it. Other ties are settled pixel by pixel with the covering
     // triangle's mapping, as the reference does.
-    thread_local std::vector<char> pixelRows;
+    std::vector<int>& pixelColumns = s.pixelColumns;
+    std::vector<char>& pixelRows = s.pixelRows;
     pixelColumns.clear();
     pixelRows.assign(static_cast<std::size_t>(y1 - y0), 0);
     ExactMapping firstMap, secondMap;
@@ -259,17 +350,12 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
         }
         return true;
     };
-    if (!columns.make(x0, x1, quad.left, quad.uLeft, quad.uRight, quad.right - quad.left, texture.width, half,
-                      4, [&](int x, int& t, int& n, int& f) { return settle(true, x, t, n, f); }) ||
-        !rows.make(y0, y1, quad.top, quad.vTop, quad.vBottom, quad.bottom - quad.top, texture.height, half,
-                   pitch, [&](int y, int& t, int& n, int& f) { return settle(false, y, t, n, f); }))
+    if (!columns.fill([&](int x, int& t, int& n, int& f) { return settle(true, x, t, n, f); }) ||
+        !rows.fill([&](int y, int& t, int& n, int& f) { return settle(false, y, t, n, f); }))
         return false;
 
-    // Rows of whole texels in order (a 1:1 quad, split where it wraps) go as runs; nearest filtering
-    // needs only the lower texel, so its fractions do not matter.
-    thread_local std::vector<std::pair<int, int>> runs; // first column, length
+    std::vector<std::pair<int, int>>& runs = s.runs;
     runs.clear();
-    const std::size_t count = columns.lower.size();
     bool unfiltered = true;
     for (std::size_t i = 0; i < count && unfiltered; ++i) {
         unfiltered = !linear || columns.fraction[i] == 0;
@@ -289,7 +375,6 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
             ++inOrder;
     if (inOrder * 2 < count) inOrder = 0; // a short run of them is not worth a second call
 
-    const Shading shading = makeShading(quad.colour, blend);
     for (int y = y0; y < y1; ++y) {
         const auto r = static_cast<std::size_t>(y - y0);
         std::uint8_t* line = target.pixels + (static_cast<std::size_t>(y) * target.width + x0) * 4;
@@ -309,13 +394,13 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
             from = inOrder;
         }
         if (pixelRows[r] || !pixelColumns.empty()) {
-            settlePixels(exact->at, y, x0, columns, rows, r, pixelRows[r] != 0, linear, texture);
-            const Taps taps{pixel.x0.data(),
-                            pixel.x1.data(),
-                            pixel.y0.data(),
-                            pixel.y1.data(),
-                            pixel.wu.data(),
-                            pixel.wv.data(),
+            settlePixels(*exact, y, x0, s, r, pixelRows[r] != 0, linear, texture);
+            const Taps taps{s.pixel.x0.data(),
+                            s.pixel.x1.data(),
+                            s.pixel.y0.data(),
+                            s.pixel.y1.data(),
+                            s.pixel.wu.data(),
+                            s.pixel.wv.data(),
                             true};
             (linear ? k->bilinear : k->nearest)(line, texture.texels, taps, static_cast<int>(count), shading);
             continue;

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace bramble::sys::soft {
@@ -132,19 +131,24 @@ struct FastSpan {
 int drawSpanFast(const FastTexture& texture, const std::uint8_t colour[4], bool linear, FastBlend blend,
                  const FastSpan& span);
 
-// How the reference path maps a quad's pixels, for the samples on rounding ties: `mappings` makes its
-// two triangles' mappings (first, second in drawing order; false when it cannot) and `at` gives the
-// coordinates the reference uses at a pixel, those of the triangle covering it.
-using QuadCoordinates = std::function<void(int x, int y, double& u, double& v)>;
-struct QuadExact {
-    std::function<bool(ExactMapping& first, ExactMapping& second)> mappings;
-    QuadCoordinates at;
+// How the reference path maps a quad's pixels, for the samples on rounding ties: mappings() makes its
+// two triangles' mappings (first, second in drawing order; false when it cannot) and at() gives the
+// coordinates the reference uses at a pixel, those of the triangle covering it. Most quads have no
+// tie, so the caller sets the triangles up only when first asked, and a plain interface keeps that
+// free of any other cost per quad.
+class QuadExact {
+public:
+    virtual bool mappings(ExactMapping& first, ExactMapping& second) = 0;
+    virtual void at(int x, int y, double& u, double& v) = 0;
+
+protected:
+    ~QuadExact() = default;
 };
 
 // Draws the quad with the fill rule of the reference path. False, having drawn nothing, when this
 // build has no fast path or a sample is one the reference path must draw: without `exact`, any sample
 // on a rounding tie.
 bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const FastQuad& quad, bool linear,
-                  FastBlend blend, const QuadExact* exact = nullptr);
+                  FastBlend blend, QuadExact* exact = nullptr);
 
 } // namespace bramble::sys::soft
