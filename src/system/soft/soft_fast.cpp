@@ -315,6 +315,47 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
         }
     }
 
+    // A sprite drawn 1:1 off the pixel grid, filtered: every pixel weighs texels t and t + 1 of two
+    // rows with one pair of fractions, so each row goes to the kernel as runs of texels in order,
+    // split where the upper texel wraps to the row's start (that pixel on its own).
+    if (linear && columns.whole && rows.whole && columns.step == 1) {
+        const int n = columns.n, length = x1 - x0;
+        const int wrapping = (columns.texel + length - 1) / n; // pixels whose upper texel wraps, about
+        if ((wrapping + 1) * 8 <= length) {
+            std::uint64_t fu = fractionLanes(columns.steps), fv = fractionLanes(rows.steps);
+            int row = rows.texel;
+            for (int y = y0; y < y1; ++y) {
+                std::uint8_t* line = target.pixels + (static_cast<std::size_t>(y) * target.width + x0) * 4;
+                const int below = row + 1 == rows.n ? 0 : row + 1;
+                std::uint32_t x0Tap = static_cast<std::uint32_t>(n - 1) * 4, x1Tap = 0,
+                              y0Tap = static_cast<std::uint32_t>(row) * pitch,
+                              y1Tap = static_cast<std::uint32_t>(below) * pitch;
+                const std::uint8_t *top = texture.texels + y0Tap, *bottom = texture.texels + y1Tap;
+                for (int i = 0, texel = columns.texel; i < length;) {
+                    if (texel == n - 1) {
+                        k->bilinear(line + static_cast<std::size_t>(i) * 4, texture.texels,
+                                    Taps{&x0Tap, &x1Tap, &y0Tap, &y1Tap, &fu, &fv, true}, 1, shading);
+                        ++i;
+                        texel = 0;
+                        continue;
+                    }
+                    const int run = std::min(length - i, n - 1 - texel);
+                    k->bilinearRun(line + static_cast<std::size_t>(i) * 4,
+                                   top + static_cast<std::size_t>(texel) * 4,
+                                   bottom + static_cast<std::size_t>(texel) * 4, run, fu, fv, shading);
+                    i += run;
+                    texel += run;
+                }
+                row += rows.step;
+                if (row < 0)
+                    row += rows.n;
+                else if (row >= rows.n)
+                    row -= rows.n;
+            }
+            return true;
+        }
+    }
+
     // A tie column (row) is settled once for the whole quad where both triangles' mappings give its
     // u (v) from x (y) alone and agree on the sample: then every pixel of it samples the same,
     // whichever triangle covers it. Other ties are settled pixel by pixel with the covering
@@ -365,15 +406,6 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
             runs.emplace_back(static_cast<int>(i), 1);
     }
     const bool useRuns = unfiltered && runs.size() * 4 <= count && pixelColumns.empty();
-    // A 1:1 quad off the pixel grid weighs consecutive texel pairs with one fraction across, up to
-    // where it wraps (a frame at the texture's right edge takes its last upper texels from the left).
-    std::size_t inOrder = 0;
-    if (linear && pixelColumns.empty())
-        while (inOrder < count && columns.lower[inOrder] == columns.lower[0] + 4 * inOrder &&
-               columns.upper[inOrder] == columns.lower[inOrder] + 4 &&
-               columns.fraction[inOrder] == columns.fraction[0])
-            ++inOrder;
-    if (inOrder * 2 < count) inOrder = 0; // a short run of them is not worth a second call
 
     for (int y = y0; y < y1; ++y) {
         const auto r = static_cast<std::size_t>(y - y0);
@@ -384,14 +416,6 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
                 k->run(line + static_cast<std::size_t>(first) * 4,
                        texels + columns.lower[static_cast<std::size_t>(first)], length, shading);
             continue;
-        }
-        std::size_t from = 0; // the first column left to the taps
-        if (inOrder > 0 && !pixelRows[r]) {
-            k->bilinearRun(line, texture.texels + rows.lower[r] + columns.lower[0],
-                           texture.texels + rows.upper[r] + columns.lower[0], static_cast<int>(inOrder),
-                           columns.fraction[0], rows.fraction[r], shading);
-            if (inOrder == count) continue;
-            from = inOrder;
         }
         if (pixelRows[r] || !pixelColumns.empty()) {
             settlePixels(*exact, y, x0, s, r, pixelRows[r] != 0, linear, texture);
@@ -405,11 +429,9 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
             (linear ? k->bilinear : k->nearest)(line, texture.texels, taps, static_cast<int>(count), shading);
             continue;
         }
-        const Taps taps{
-            columns.lower.data() + from,    columns.upper.data() + from, &rows.lower[r], &rows.upper[r],
-            columns.fraction.data() + from, &rows.fraction[r],           false};
-        (linear ? k->bilinear : k->nearest)(line + from * 4, texture.texels, taps,
-                                            static_cast<int>(count - from), shading);
+        const Taps taps{columns.lower.data(),    columns.upper.data(), &rows.lower[r], &rows.upper[r],
+                        columns.fraction.data(), &rows.fraction[r],    false};
+        (linear ? k->bilinear : k->nearest)(line, texture.texels, taps, static_cast<int>(count), shading);
     }
     return true;
 }
