@@ -316,35 +316,27 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
     }
 
     // A sprite drawn 1:1 off the pixel grid, filtered: every pixel weighs texels t and t + 1 of two
-    // rows with one pair of fractions, so each row goes to the kernel as runs of texels in order,
-    // split where the upper texel wraps to the row's start (that pixel on its own).
+    // rows with one pair of fractions, so each row goes to the kernel as runs of texels in order, each
+    // up to the pixel whose upper texel wraps to the row's start.
     if (linear && columns.whole && rows.whole && columns.step == 1) {
         const int n = columns.n, length = x1 - x0;
-        const int wrapping = (columns.texel + length - 1) / n; // pixels whose upper texel wraps, about
-        if ((wrapping + 1) * 8 <= length) {
-            std::uint64_t fu = fractionLanes(columns.steps), fv = fractionLanes(rows.steps);
+        if ((length / n + 2) * 4 <= length) {
+            const std::uint64_t fu = fractionLanes(columns.steps), fv = fractionLanes(rows.steps);
             int row = rows.texel;
             for (int y = y0; y < y1; ++y) {
                 std::uint8_t* line = target.pixels + (static_cast<std::size_t>(y) * target.width + x0) * 4;
                 const int below = row + 1 == rows.n ? 0 : row + 1;
-                std::uint32_t x0Tap = static_cast<std::uint32_t>(n - 1) * 4, x1Tap = 0,
-                              y0Tap = static_cast<std::uint32_t>(row) * pitch,
-                              y1Tap = static_cast<std::uint32_t>(below) * pitch;
-                const std::uint8_t *top = texture.texels + y0Tap, *bottom = texture.texels + y1Tap;
-                for (int i = 0, texel = columns.texel; i < length;) {
-                    if (texel == n - 1) {
-                        k->bilinear(line + static_cast<std::size_t>(i) * 4, texture.texels,
-                                    Taps{&x0Tap, &x1Tap, &y0Tap, &y1Tap, &fu, &fv, true}, 1, shading);
-                        ++i;
-                        texel = 0;
-                        continue;
-                    }
-                    const int run = std::min(length - i, n - 1 - texel);
+                const std::uint8_t* top = texture.texels + static_cast<std::size_t>(row) * pitch;
+                const std::uint8_t* bottom = texture.texels + static_cast<std::size_t>(below) * pitch;
+                for (int i = 0, texel = columns.texel; i < length; texel = 0) {
+                    const int run = std::min(length - i, n - texel), end = texel + run;
+                    const bool wraps = end == n;
                     k->bilinearRun(line + static_cast<std::size_t>(i) * 4,
                                    top + static_cast<std::size_t>(texel) * 4,
-                                   bottom + static_cast<std::size_t>(texel) * 4, run, fu, fv, shading);
+                                   bottom + static_cast<std::size_t>(texel) * 4, run, fu, fv, shading,
+                                   wraps ? top : top + static_cast<std::size_t>(end) * 4,
+                                   wraps ? bottom : bottom + static_cast<std::size_t>(end) * 4);
                     i += run;
-                    texel += run;
                 }
                 row += rows.step;
                 if (row < 0)

@@ -53,9 +53,11 @@ struct Kernels {
     void (*bilinear)(std::uint8_t* dst, const std::uint8_t* texels, const Taps& taps, int count,
                      const Shading& shading);
     // `count` pixels of an unrotated 1:1 row off the pixel grid: pixel i weighs texels i and i + 1 of
-    // `row0` and of `row1` with the same fractions fu and fv (as Taps holds them) throughout.
+    // `row0` and of `row1` with the same fractions fu and fv (as Taps holds them) throughout, where
+    // texel `count` of each row is the one at `after0` and `after1` (the row's first when it wraps).
     void (*bilinearRun)(std::uint8_t* dst, const std::uint8_t* row0, const std::uint8_t* row1, int count,
-                        std::uint64_t fu, std::uint64_t fv, const Shading& shading);
+                        std::uint64_t fu, std::uint64_t fv, const Shading& shading,
+                        const std::uint8_t* after0, const std::uint8_t* after1);
     SpanKernel span;
 };
 

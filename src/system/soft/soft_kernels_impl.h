@@ -175,24 +175,30 @@ struct KernelSet {
     }
 
     // Both rows' texels lie in order, so they load as they are, and the fractions stay in registers:
-    // no taps to read or check.
+    // no taps to read or check. The texel after the last pixel's lower one is read at `after0` and
+    // `after1`, which are the rows' next texels unless the rows wrap there.
     static void bilinearRun(std::uint8_t* dst, const std::uint8_t* row0, const std::uint8_t* row1, int count,
-                            std::uint64_t fu, std::uint64_t fv, const Shading& shading) {
+                            std::uint64_t fu, std::uint64_t fv, const Shading& shading,
+                            const std::uint8_t* after0, const std::uint8_t* after1) {
         const Shader shader(shading);
         const R wu = V::set64(fu), wv = V::set64(fv);
+        // Whole groups read texels up to the one after their last pixel from the rows themselves.
+        const int inRows = after0 == row0 + count * 4 && after1 == row1 + count * 4 ? count : count - 1;
         int i = 0;
-        for (; i + P <= count; i += P) {
+        for (; i + P <= inRows; i += P) {
             const std::uint8_t *a = row0 + i * 4, *b = row1 + i * 4;
             filterAndApply(shader, dst + i * 4, V::widen(a), V::widen(a + 4), V::widen(b), V::widen(b + 4),
                            wu, wv);
         }
         if (i == count) return;
-        // The last pixels weigh count − i + 1 texels of each row.
+        // The last pixels weigh count − i texels of each row and the one after.
         std::uint8_t scratch[P * 4] = {}, top[(P + 1) * 4] = {}, bottom[(P + 1) * 4] = {};
         const auto bytes = static_cast<std::size_t>(count - i) * 4;
         std::memcpy(scratch, dst + i * 4, bytes);
-        std::memcpy(top, row0 + i * 4, bytes + 4);
-        std::memcpy(bottom, row1 + i * 4, bytes + 4);
+        std::memcpy(top, row0 + i * 4, bytes);
+        std::memcpy(top + bytes, after0, 4);
+        std::memcpy(bottom, row1 + i * 4, bytes);
+        std::memcpy(bottom + bytes, after1, 4);
         filterAndApply(shader, scratch, V::widen(top), V::widen(top + 4), V::widen(bottom),
                        V::widen(bottom + 4), wu, wv);
         std::memcpy(dst + i * 4, scratch, bytes);
