@@ -287,40 +287,16 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
     const Shading shading = makeShading(quad.colour, blend);
     const auto count = static_cast<std::size_t>(x1 - x0);
 
-    // Rows of whole texels in order (a 1:1 quad, split where it wraps) go as runs; nearest filtering
-    // needs only the lower texel, so its fractions do not matter. A sprite or tile drawn 1:1 on whole
-    // pixels is known from its first sample, without the taps (AxisTaps).
-    if (columns.whole && rows.whole && columns.step == 1 &&
-        (!linear || (columns.steps == 0 && rows.steps == 0))) {
+    // A sprite or tile drawn 1:1 is known from its first sample, without the taps (AxisTaps): each row
+    // goes to the kernels as runs of texels in order, each up to the texture's last texel. On whole
+    // pixels (or unfiltered) a pixel takes its texel as it is; off the pixel grid, filtered, it weighs
+    // texels t and t + 1 of two rows with one pair of fractions, the row's first texel following its
+    // last.
+    if (columns.whole && rows.whole && columns.step == 1) {
+        const bool filtered = linear && (columns.steps != 0 || rows.steps != 0);
         const int n = columns.n, head = n - columns.texel, length = x1 - x0;
         const int runCount = length <= head ? 1 : 1 + (length - head + n - 1) / n;
         if (static_cast<std::size_t>(runCount) * 4 <= count) {
-            int row = rows.texel;
-            for (int y = y0; y < y1; ++y) {
-                std::uint8_t* line = target.pixels + (static_cast<std::size_t>(y) * target.width + x0) * 4;
-                const std::uint8_t* texels = texture.texels + static_cast<std::size_t>(row) * pitch;
-                for (int i = 0, texel = columns.texel; i < length; texel = 0) {
-                    const int run = std::min(length - i, n - texel);
-                    k->run(line + static_cast<std::size_t>(i) * 4,
-                           texels + static_cast<std::size_t>(texel) * 4, run, shading);
-                    i += run;
-                }
-                row += rows.step;
-                if (row < 0)
-                    row += rows.n;
-                else if (row >= rows.n)
-                    row -= rows.n;
-            }
-            return true;
-        }
-    }
-
-    // A sprite drawn 1:1 off the pixel grid, filtered: every pixel weighs texels t and t + 1 of two
-    // rows with one pair of fractions, so each row goes to the kernel as runs of texels in order, each
-    // up to the pixel whose upper texel wraps to the row's start.
-    if (linear && columns.whole && rows.whole && columns.step == 1) {
-        const int n = columns.n, length = x1 - x0;
-        if ((length / n + 2) * 4 <= length) {
             const std::uint64_t fu = fractionLanes(columns.steps), fv = fractionLanes(rows.steps);
             int row = rows.texel;
             for (int y = y0; y < y1; ++y) {
@@ -330,12 +306,15 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
                 const std::uint8_t* bottom = texture.texels + static_cast<std::size_t>(below) * pitch;
                 for (int i = 0, texel = columns.texel; i < length; texel = 0) {
                     const int run = std::min(length - i, n - texel), end = texel + run;
-                    const bool wraps = end == n;
-                    k->bilinearRun(line + static_cast<std::size_t>(i) * 4,
-                                   top + static_cast<std::size_t>(texel) * 4,
-                                   bottom + static_cast<std::size_t>(texel) * 4, run, fu, fv, shading,
-                                   wraps ? top : top + static_cast<std::size_t>(end) * 4,
-                                   wraps ? bottom : bottom + static_cast<std::size_t>(end) * 4);
+                    std::uint8_t* to = line + static_cast<std::size_t>(i) * 4;
+                    const auto at = static_cast<std::size_t>(texel) * 4;
+                    if (!filtered) {
+                        k->run(to, top + at, run, shading);
+                    } else {
+                        const auto after = end == n ? 0 : static_cast<std::size_t>(end) * 4;
+                        k->bilinearRun(to, top + at, bottom + at, run, fu, fv, shading, top + after,
+                                       bottom + after);
+                    }
                     i += run;
                 }
                 row += rows.step;
