@@ -407,31 +407,21 @@ bool drawQuadFast(const FastTarget& target, const FastTexture& texture, const Fa
     return true;
 }
 
-int drawSpanFast(const FastTexture& texture, const std::uint8_t colour[4], bool linear, FastBlend blend,
-                 const FastSpan& span) {
-    const Kernels* k = kernels();
-    if (!k || span.count <= 0) return 0;
-    const double sEnd = span.s + (span.count - 1) * span.ds, tEnd = span.t + (span.count - 1) * span.dt;
-    if (!(std::fabs(sEnd) < coordinateLimit && std::fabs(tEnd) < coordinateLimit)) return 0;
-    Axis s, t;
-    if (!s.start(span.s, span.ds, texture.width) || !t.start(span.t, span.dt, texture.height)) return 0;
+namespace {
 
-    const Shading shading = makeShading(colour, blend);
+// The rest of a span from pixel `done` on, after the SIMD kernel stopped at a group it could not
+// draw: taps are worked out a batch at a time, then drawn by the kernel; after each batch the SIMD
+// kernel takes over again. Apart from the common case, so that a span the kernel draws whole does
+// not set up the batches.
+[[gnu::noinline]] int finishSpan(const Kernels& k, const FastTexture& texture, bool linear,
+                                 const Shading& shading, const FastSpan& span, ExactSpan& exact, Axis& s,
+                                 Axis& t, int done) {
     const auto pitch = static_cast<std::uint32_t>(texture.width) * 4;
     const double half = linear ? 0.5 : 0.0;
-    // Taps are worked out a batch at a time, then drawn by the kernel; after each batch the SIMD
-    // kernel takes over again.
     constexpr int batch = 64;
     std::uint32_t x0[batch], x1[batch], y0[batch], y1[batch];
     std::uint64_t wu[batch], wv[batch];
     const Taps taps{x0, x1, y0, y1, wu, wv, true};
-    ExactSpan exact{span.before, span.after, span.x, span.y, span.split, linear};
-    const auto simd = [&](int from) {
-        exact.x = span.x + from;
-        return k->span(span.dst + from * 4, texture, s.state(), t.state(), span.count - from, linear, shading,
-                       span.before ? &exact : nullptr);
-    };
-    int done = simd(0);
     while (done < span.count) {
         const int want = std::min(batch, span.count - done);
         int n = 0;
@@ -454,12 +444,33 @@ int drawSpanFast(const FastTexture& texture, const std::uint8_t colour[4], bool 
             wu[n] = fractionLanes(sFraction);
             wv[n] = fractionLanes(tFraction);
         }
-        if (n > 0) (linear ? k->bilinear : k->nearest)(span.dst + done * 4, texture.texels, taps, n, shading);
+        if (n > 0) (linear ? k.bilinear : k.nearest)(span.dst + done * 4, texture.texels, taps, n, shading);
         done += n;
         if (n < want) return done; // a sample only the reference can settle
-        if (done < span.count) done += simd(done);
+        if (done < span.count) {
+            exact.x = span.x + done;
+            done += k.span(span.dst + done * 4, texture, s.state(), t.state(), span.count - done, linear,
+                           shading, span.before ? &exact : nullptr);
+        }
     }
     return span.count;
+}
+
+} // namespace
+
+int drawSpanFast(const FastTexture& texture, const std::uint8_t colour[4], bool linear, FastBlend blend,
+                 const FastSpan& span) {
+    const Kernels* k = kernels();
+    if (!k || span.count <= 0) return 0;
+    const double sEnd = span.s + (span.count - 1) * span.ds, tEnd = span.t + (span.count - 1) * span.dt;
+    if (!(std::fabs(sEnd) < coordinateLimit && std::fabs(tEnd) < coordinateLimit)) return 0;
+    Axis s, t;
+    if (!s.start(span.s, span.ds, texture.width) || !t.start(span.t, span.dt, texture.height)) return 0;
+    const Shading shading = makeShading(colour, blend);
+    ExactSpan exact{span.before, span.after, span.x, span.y, span.split, linear};
+    const int done = k->span(span.dst, texture, s.state(), t.state(), span.count, linear, shading,
+                             span.before ? &exact : nullptr);
+    return done == span.count ? done : finishSpan(*k, texture, linear, shading, span, exact, s, t, done);
 }
 
 } // namespace bramble::sys::soft
