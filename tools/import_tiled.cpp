@@ -1073,7 +1073,7 @@ private:
         Json actions = Json::array();
         for (const Json& n : names)
             actions.push_back({{"action", "AddVar"},
-                               {"name", std::string(1, '#').append(n[0].get<std::string>())},
+                               {"name", "#" + n[0].get<std::string>()},
                                {"value", std::to_string(n[1].get<int>())}});
         for (Json& h : handlers)
             if (h.is_object() && h.value("event", Json()) == "onInit" && h.contains("actions") &&

@@ -108,11 +108,9 @@ std::string variablesJson() {
     out["level"] = s.currentLevelScript ? variablesOf(s.currentLevelScript->variables) : nlohmann::json();
     const Registers& r = registers();
     nlohmann::json regs;
-    // Names built by appending: GCC 12 warns falsely (-Wrestrict) about "v" + std::string.
-    const auto name = [](char kind, std::size_t i) { return std::string(1, kind).append(std::to_string(i)); };
-    for (std::size_t i = 0; i < r.values.size(); ++i) regs[name('v', i)] = r.values[i];
+    for (std::size_t i = 0; i < r.values.size(); ++i) regs["v" + std::to_string(i)] = r.values[i];
     regs["vs"] = r.status;
-    for (std::size_t i = 0; i < r.extras.size(); ++i) regs[name('x', i)] = r.extras[i];
+    for (std::size_t i = 0; i < r.extras.size(); ++i) regs["x" + std::to_string(i)] = r.extras[i];
     out["registers"] = regs;
     return out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }

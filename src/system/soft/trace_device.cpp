@@ -207,10 +207,7 @@ void TraceDevice::setTransform(TransformKind kind, const Matrix& matrix) {
     std::string line = std::string("transform ") + transformName(kind);
     for (int row = 0; row < 4; ++row) {
         if (row > 0) line += " /";
-        for (int col = 0; col < 4; ++col) {
-            line += ' ';
-            line += fixed(matrix.m[row][col], 4);
-        }
+        for (int col = 0; col < 4; ++col) line += " " + fixed(matrix.m[row][col], 4);
     }
     add(std::move(line));
 }
@@ -288,14 +285,9 @@ void TraceDevice::clear(std::span<const Rect> rects, std::uint32_t argb) {
     inner_.clear(rects, argb);
     std::string line = "clear " + hex(argb);
     if (!rects.empty()) line += " rects";
-    for (const Rect& r : rects) {
-        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about " " + std::string.
-        const int edges[] = {r.left, r.top, r.right, r.bottom};
-        for (int i = 0; i < 4; ++i) {
-            line += i == 0 ? ' ' : ',';
-            line += std::to_string(edges[i]);
-        }
-    }
+    for (const Rect& r : rects)
+        line += " " + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+                "," + std::to_string(r.bottom);
     add(std::move(line));
 }
 
